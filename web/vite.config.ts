@@ -1,8 +1,8 @@
 import { defineConfig } from 'vite';
 
-// The page runs under `default-src 'none'; script-src 'self'; style-src 'self'` from zuzu://app/,
-// so the build must not inline anything: one hashed script, one hashed stylesheet, no preload
-// polyfill, no inlined assets.
+// The page runs under content-security-policy.txt (script-src and style-src 'self') from
+// zuzu://app/, so the build must not inline anything: one hashed script, one hashed stylesheet,
+// no preload polyfill, no inlined assets.
 export default defineConfig({
   base: './',
   build: {

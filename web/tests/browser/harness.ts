@@ -1,6 +1,7 @@
-// Browser test harness: serves dist/ from a tiny static server on 127.0.0.1 with the page's CSP,
-// drives Debian's Chromium through playwright-core (never a downloaded browser) and injects a
-// fake `window.__zuzu` before the page's script runs.
+// Browser test harness: serves dist/ from a tiny static server on 127.0.0.1 with the content
+// security policy the desktop shell sends (read from the file the shell embeds, so the page is
+// never tested under a looser one), drives Debian's Chromium through playwright-core (never a
+// downloaded browser) and injects a fake `window.__zuzu` before the page's script runs.
 
 import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
@@ -10,8 +11,16 @@ import { fileURLToPath } from 'node:url';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 
 export const DIST = fileURLToPath(new URL('../../dist', import.meta.url)).replace(/[/\\]$/, '');
-export const CSP =
-  "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'";
+export const CSP_FILE = fileURLToPath(new URL('../../content-security-policy.txt', import.meta.url));
+
+/** The shell's policy, exactly as it sends it: the file's one line without its line break. */
+export function readPolicy(file: string = CSP_FILE): string {
+  const text = readFileSync(file, 'utf8').replace(/\r?\n$/, '');
+  if (!text.trim() || /[\r\n]/.test(text)) throw new Error(`${file} must hold the policy on one line`);
+  return text;
+}
+
+export const CSP = readPolicy();
 
 const TYPES: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
@@ -34,6 +43,7 @@ export function serveDist(): Promise<{ server: Server; origin: string }> {
     res.writeHead(200, {
       'content-type': TYPES[extname(file)] ?? 'application/octet-stream',
       'content-security-policy': CSP,
+      'x-content-type-options': 'nosniff',
       'cache-control': 'no-store',
     });
     res.end(readFileSync(file));

@@ -2,7 +2,7 @@ import { readFileSync, readdirSync } from 'node:fs';
 import type { Server } from 'node:http';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
-import { DIST, UNLOCKED, calls, emit, launch, openPage, serveDist, visibleView, type FakeConfig } from './harness';
+import { CSP_FILE, DIST, UNLOCKED, calls, emit, launch, openPage, serveDist, visibleView, type FakeConfig } from './harness';
 
 let server: Server;
 let origin: string;
@@ -89,6 +89,28 @@ describe('built page', () => {
       settings: '⚙\uFE0E',
       msg: ['2000', 'off', 'Ask Zuzu…', 'Message Zuzu'],
     });
+    await page.close();
+  });
+
+  it('runs under the shell policy file, which keeps it off the network', async () => {
+    const page = await context.newPage();
+    // openPage counts console errors as failures: a violation must show up there
+    const logged: string[] = [];
+    page.on('console', (m) => void (m.type() === 'error' && logged.push(m.text())));
+    const res = await page.goto(`${origin}/index.html`);
+    expect(res!.headers()['content-security-policy']).toBe(readFileSync(CSP_FILE, 'utf8').trim());
+    await page.waitForFunction(() => document.documentElement.dataset.booted === '1');
+    const outcome = await page.evaluate(async () => {
+      const seen: string[] = [];
+      document.addEventListener('securitypolicyviolation', (e) => seen.push(e.effectiveDirective));
+      const fetched = await fetch('http://127.0.0.2:9/').then(() => 'fetched', () => 'refused');
+      const beacon = new Image();
+      beacon.src = 'https://korvalle.trade/pixel.png';
+      await new Promise((r) => setTimeout(r, 100));
+      return { fetched, seen };
+    });
+    expect(outcome).toEqual({ fetched: 'refused', seen: ['connect-src', 'img-src'] });
+    expect(logged.filter((t) => /violates .*"(connect|img)-src/.test(t))).toHaveLength(2);
     await page.close();
   });
 
