@@ -164,18 +164,28 @@ export class LayoutDriver {
   /**
    * Natural size of the bubble, at most 240 wide. Measured at max-content first: while the window
    * is only the character box, the viewport is 84 px wide and would squeeze the bubble's text.
+   * A bubble that was just shown is still in its pop-in, scaled down: its transform is held off
+   * while measuring, or the box comes out short and the text and chips spill over its edges.
+   * (offsetWidth would ignore the transform too, but rounds: a box cut by a fraction wraps its
+   * last word.)
    */
   private measureBubble(): { w: number; h: number } {
-    const s = this.el.bubble.style;
+    const el = this.el.bubble;
+    const s = el.style;
     s.visibility = 'hidden';
     s.left = '0px';
     s.top = '0px';
     s.height = '';
     s.maxWidth = `${BUBBLE.maxW}px`;
     s.width = 'max-content';
-    const w = Math.ceil(Math.min(BUBBLE.maxW, this.el.bubble.getBoundingClientRect().width));
-    s.width = `${w}px`;
-    return { w, h: Math.ceil(this.el.bubble.getBoundingClientRect().height) };
+    s.setProperty('transform', 'none', 'important');
+    try {
+      const w = Math.ceil(Math.min(BUBBLE.maxW, el.getBoundingClientRect().width));
+      s.width = `${w}px`;
+      return { w, h: Math.ceil(el.getBoundingClientRect().height) };
+    } finally {
+      s.removeProperty('transform');
+    }
   }
 
   private async pass(fade: boolean): Promise<void> {

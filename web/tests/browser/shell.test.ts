@@ -419,6 +419,49 @@ describe('badge, toast and notes', () => {
   });
 });
 
+describe('bubble with motion on', () => {
+  /** The bubble's box, its content's extent and the last hit shape sent, once the pop-in ended. */
+  async function sayAndMeasure(still: boolean) {
+    const { page, errors } = await openPage(context, origin, { storage: quiet(), still });
+    pageErrors = errors;
+    await page.evaluate(() =>
+      (window as any).__zuzuTest.say('Order filled: 1.5M $ZUZU for 0.42 SOL. A fresh banana for the bunch.', {
+        ms: 0,
+        actions: [{ label: 'Set TP 2×', run: () => 0 }, { label: 'Show position', run: () => 0 }, { label: 'Scan again', run: () => 0 }],
+      }),
+    );
+    // well past the 0.14 s pop-in
+    await sleep(500);
+    const seen = await page.evaluate(() => {
+      const b = document.getElementById('bubble')!;
+      const r = b.getBoundingClientRect();
+      const parts = [...b.querySelectorAll('.txt, .acts, .acts button')].map((e) => e.getBoundingClientRect());
+      const txt = b.querySelector('.txt')!;
+      return {
+        box: [r.x, r.y, r.width, r.height].map(Math.round),
+        transform: getComputedStyle(b).transform,
+        // content inside the border and padding (2 + 12 across, 2 + 8 down)
+        fits: parts.every((p) => p.right <= r.right - 14 + 0.5 && p.bottom <= r.bottom - 10 + 0.5),
+        txtFits: txt.scrollHeight <= txt.clientHeight && txt.scrollWidth <= txt.clientWidth,
+      };
+    });
+    const hits = (await calls(page, 'set_hit')) as { rects: number[][] }[];
+    await page.close();
+    return { ...seen, hit: hits.at(-1)!.rects.at(-1) };
+  }
+
+  it('measures the unscaled bubble: its text and chips fit and the hit shape covers it', async () => {
+    const moving = await sayAndMeasure(false);
+    expect(moving.transform).toBe('none');
+    expect(moving.fits).toBe(true);
+    expect(moving.txtFits).toBe(true);
+    expect(moving.hit).toEqual(moving.box);
+    // the same box as without the animation
+    const still = await sayAndMeasure(true);
+    expect(moving.box.slice(2)).toEqual(still.box.slice(2));
+  });
+});
+
 describe('core events', () => {
   async function lockWith(page: Page, why: string): Promise<void> {
     await page.evaluate(() => (window as any).__fake.setStatus({ linked: true, lock: { setup: false, locked: true, live: true } }));

@@ -6,7 +6,11 @@ import { LayoutDriver } from '../../src/layoutDriver';
 function fakeEl(size = { width: 0, height: 0 }) {
   const props: Record<string, string> = {};
   return {
-    style: { setProperty: (k: string, v: string) => (props[k] = v), props } as unknown as CSSStyleDeclaration,
+    style: {
+      setProperty: (k: string, v: string) => (props[k] = v),
+      removeProperty: (k: string) => delete props[k],
+      props,
+    } as unknown as CSSStyleDeclaration,
     dataset: {} as DOMStringMap,
     getBoundingClientRect: () => size,
   } as unknown as HTMLElement;
