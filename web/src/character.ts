@@ -7,6 +7,8 @@ import { KEYS, isPlainObject, readJson, readText } from './storage';
 
 export const TICK_MS = 180;
 export const DEFAULT_MOOD_MS = 2500;
+const WALK_PERIOD = 110;
+const WALK_OUT = 8;
 const WALK_NEED = 24;
 const WALK_STEP = 3;
 const FACING_HOLD_MS = 400;
@@ -25,8 +27,8 @@ export interface CharacterEnv {
   workArea(): Rect | null;
   /** The shown popup's side and rectangle, when one shows. */
   popup(): { side: Side; rect: Rect } | null;
-  /** Moves the character box by dx (kept inside the work area); true when it moved. */
-  moveBy(dx: number): boolean;
+  /** Moves the character box by dx (kept inside the work area); answers how far it really went. */
+  moveBy(dx: number): number;
   /** Asks for a relayout (after a walking step). */
   relayout(): void;
 }
@@ -40,6 +42,10 @@ export class Character {
   private facingNow: Facing = 'left';
   private facingAt = -Infinity;
   private walkDir = 0;
+  /** How far the walk has taken the box from where it started, in px (signed). */
+  private away = 0;
+  /** The box's x after the walk's last step: any other x means something else moved it. */
+  private walkedTo = 0;
   private outfitNow: Outfit = {};
   private timer: ReturnType<typeof setInterval> | null = null;
   private lastFrame = '';
@@ -83,23 +89,48 @@ export class Character {
   tick(): void {
     const env = this.env;
     const t = this.t++;
-    const p = t % 110;
+    const p = t % WALK_PERIOD;
     const z = env.paused() || env.lockedWithSecret();
     const ps = pose(t, this.moodName, z);
     const walkAllowed =
       this.moodName === 'idle' && !env.paused() && !env.lockedWithSecret() && !env.reducedMotion() &&
       env.popupsHidden() && !env.dragging();
-    if (walkAllowed && p === 0) this.walkDir = this.chooseWalk();
-    const dir = walkAllowed ? this.walkDir : 0;
-    const s = walkAllowed && p < 8 ? dir : walkAllowed && p < 16 ? -dir : 0;
+    const s = this.walk(p, walkAllowed);
     let legs = ps.legs;
     if (this.moodName === 'idle' && s === 0 && legs !== 'stand') legs = 'stand';
     this.updateFacing(s);
     this.draw(ps.face, legs, ps.arms, ps.dy);
-    if (walkAllowed && p < 16 && dir !== 0) {
-      if (env.moveBy(p < 8 ? WALK_STEP * dir : -WALK_STEP * dir)) env.relayout();
-    }
     if (this.moodName !== 'idle' && this.now() >= this.moodEnd) this.moodName = 'idle';
+  }
+
+  /**
+   * One step of the idle walk; answers the direction really stepped (0: standing). The walk goes
+   * back exactly as far as it came, whatever cut into it: a walk stopped by a bubble, the panel, a
+   * mood or a pause takes its remaining steps home once it may move again (before any new walk),
+   * and an outward step the work area blocked is not walked back. A walk starts only at phase 0:
+   * one that could not start there sits the round out. When something else moved the box (a drag,
+   * a screen change) its new place is home.
+   */
+  private walk(p: number, allowed: boolean): number {
+    const box = this.env.box();
+    if (this.away !== 0 && box?.x !== this.walkedTo) {
+      this.away = 0;
+      this.walkDir = 0;
+    }
+    if (p === 0) this.walkDir = allowed && this.away === 0 ? this.chooseWalk() : 0;
+    if (!allowed || !box) return 0;
+    let dx = 0;
+    if (p < WALK_OUT && this.walkDir !== 0) dx = WALK_STEP * this.walkDir;
+    else if (this.away !== 0) dx = -Math.sign(this.away) * Math.min(WALK_STEP, Math.abs(this.away));
+    if (dx === 0) return 0;
+    const moved = this.env.moveBy(dx);
+    if (moved === 0) return 0;
+    this.away += moved;
+    // fractional spots: what is left after walking back is rounding, not distance
+    if (Math.abs(this.away) < 0.01) this.away = 0;
+    this.walkedTo = this.env.box()?.x ?? 0;
+    this.env.relayout();
+    return Math.sign(moved);
   }
 
   private chooseWalk(): number {

@@ -125,12 +125,11 @@ export class LayoutDriver {
     return { left: this.boxRect.x - a.x, right: a.x + a.w - (this.boxRect.x + this.boxRect.w) };
   }
 
-  /** A walking step: moves the box by dx inside the work area; true when it moved. */
-  moveBy(dx: number): boolean {
-    const next = keepInside({ ...this.boxRect, x: this.boxRect.x + dx }, this.workArea());
-    if (next.x === this.boxRect.x && next.y === this.boxRect.y) return false;
-    this.boxRect = next;
-    return true;
+  /** A walking step: moves the box by dx inside the work area; answers how far it really went. */
+  moveBy(dx: number): number {
+    const from = this.boxRect.x;
+    this.boxRect = keepInside({ ...this.boxRect, x: from + dx }, this.workArea());
+    return this.boxRect.x - from;
   }
 
   /** The next layout sends its hit shapes even when unchanged (after an outfit change). */

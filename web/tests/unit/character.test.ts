@@ -9,6 +9,7 @@ interface World {
   locked: boolean;
   popupsHidden: boolean;
   reduced: boolean;
+  dragging: boolean;
   popup: CharacterEnv['popup'] extends () => infer P ? P : never;
   relayouts: number;
   fills: [number, number, number, number, string][];
@@ -22,6 +23,7 @@ function make(w: Partial<World> = {}) {
     locked: false,
     popupsHidden: true,
     reduced: false,
+    dragging: false,
     popup: null,
     relayouts: 0,
     fills: [],
@@ -42,15 +44,15 @@ function make(w: Partial<World> = {}) {
     lockedWithSecret: () => world.locked,
     reducedMotion: () => world.reduced,
     popupsHidden: () => world.popupsHidden,
-    dragging: () => false,
+    dragging: () => world.dragging,
     box: () => world.box,
     workArea: () => world.area,
     popup: () => world.popup,
     moveBy: (dx) => {
       const x = Math.max(world.area.x, Math.min(world.box.x + dx, world.area.x + world.area.w - world.box.w));
-      if (x === world.box.x) return false;
+      const moved = x - world.box.x;
       world.box = { ...world.box, x };
-      return true;
+      return moved;
     },
     relayout: () => world.relayouts++,
   };
@@ -101,6 +103,70 @@ describe('idle walk', () => {
     tick(20);
     expect(world.box.x).toBe(x0);
     expect(world.relayouts).toBe(0);
+  });
+
+  // Each case starts at x 500 on a 1920-wide work area (a walk to the right) and changes the
+  // world before the given ticks; the walk must end back at its start (or at the new spot the
+  // character was dragged to) and never go further than `far`.
+  type Change = (w: World, ch: Character) => void;
+  const popups = (shown: boolean): Change => (w) => void (w.popupsHidden = !shown);
+  it.each([
+    ['undisturbed', {}, 20, 24, 500],
+    ['a bubble cuts in on the way out', { 4: popups(true), 30: popups(false) }, 40, 12, 500],
+    ['the panel opens on the way back', { 11: popups(true), 60: popups(false) }, 80, 24, 500],
+    ['a bubble still showing when the next round starts', { 4: popups(true), 113: popups(false) }, 130, 12, 500],
+    ['a mood at the start of the next round', { 108: (_w, ch) => ch.setMood('hype', 900) }, 140, 24, 500],
+    ['a pause on the way out', { 5: (w) => void (w.paused = true), 40: (w) => void (w.paused = false) }, 60, 15, 500],
+    ['the work area narrows on the way out', { 2: (w) => void (w.area = { x: 0, y: 0, w: 596, h: 1040 }) }, 30, 12, 500],
+    [
+      'dragged to the right edge, then a skipped round start',
+      {
+        100: (w) => Object.assign(w, { dragging: true, box: { ...w.box, x: 1836 } }),
+        105: (w) => void (w.dragging = false),
+        109: popups(true),
+        112: popups(false),
+      },
+      140, null, 1836,
+    ],
+    [
+      'dragged away during the walk',
+      { 3: (w) => Object.assign(w, { dragging: true, box: { ...w.box, x: 1000 } }), 6: (w) => void (w.dragging = false) },
+      30, null, 1000,
+    ],
+  ] as [string, Record<number, Change>, number, number | null, number][])(
+    'ends where it started: %s',
+    (_n, changes, ticks, far, end) => {
+      const { world, tick, ch } = make();
+      const xs: number[] = [];
+      for (let i = 0; i < ticks; i++) {
+        changes[i]?.(world, ch);
+        tick();
+        xs.push(world.box.x);
+      }
+      expect(world.box.x).toBe(end);
+      if (far != null) expect(Math.max(...xs.map((x) => Math.abs(x - 500)))).toBe(far);
+      // steps of 3 px at most, whatever cut in (a drag is not a step)
+      const steps = xs.slice(1).map((x, i) => Math.abs(x - xs[i]!)).filter((d) => d !== 0 && d < 100);
+      expect(steps.every((d) => d <= 3)).toBe(true);
+    },
+  );
+
+  it('moves its legs only while it really steps', () => {
+    const { world, tick } = make();
+    // the filled columns of leg row 22; standing legs are columns 7 and 11 (4 and 8 mirrored)
+    const standing = (): boolean => {
+      const cols = world.fills.filter(([, y]) => y === 22 * 5).map(([x]) => x / 5).sort((a, b) => a - b).join();
+      return cols === '7,11' || cols === '4,8';
+    };
+    const legs: boolean[] = [];
+    for (let i = 0; i < 12; i++) {
+      if (i === 2) world.area = { x: 0, y: 0, w: 596, h: 1040 }; // room for two more steps only
+      tick();
+      legs.push(standing());
+    }
+    // out 4 steps, blocked for 4 ticks (standing), then 4 steps back
+    expect(legs).toEqual([false, false, false, false, true, true, true, true, false, false, false, false]);
+    expect(world.box.x).toBe(500);
   });
 
   it('does not walk during another mood, and the mood ends on time', () => {

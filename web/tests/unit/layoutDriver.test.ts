@@ -113,9 +113,9 @@ describe('layout driver', () => {
   it('moves the box by walking steps inside the work area', async () => {
     const { driver } = setup();
     await driver.start();
-    expect(driver.moveBy(100)).toBe(true);
+    expect(driver.moveBy(100)).toBeCloseTo(1836 - 0.97 * (1920 - 84), 6); // stopped at the edge
     expect(driver.box.x).toBe(1836);
-    expect(driver.moveBy(3)).toBe(false);
+    expect(driver.moveBy(3)).toBe(0);
     expect(driver.room()).toEqual({ left: 1836, right: 0 });
   });
 
@@ -126,7 +126,7 @@ describe('layout driver', () => {
       const { driver, world, sent } = setup([right, HD]);
       await driver.start(); // no saved spot: the primary (HD), bottom right
       expect(driver.box.y).toBe(912);
-      expect(driver.moveBy(60)).toBe(true); // a walk step cannot leave the work area
+      expect(driver.moveBy(60)).toBeGreaterThan(0); // a walk step cannot leave the work area
       expect(driver.box.x).toBe(1836);
       world.screens = [right];
       await vi.advanceTimersByTimeAsync(3000);
