@@ -112,9 +112,13 @@ function wireKeyboard(): void {
     }
     if ((e.key === 'ArrowRight' || e.key === 'ArrowLeft') && el.tabs.contains(document.activeElement)) {
       const buttons = [...el.tabs.querySelectorAll<HTMLElement>('[data-tab]')];
-      const at = buttons.findIndex((b) => b.classList.contains('on'));
       const n = buttons.length;
-      const next = buttons[(((at + (e.key === 'ArrowRight' ? 1 : -1)) % n) + n) % n]!;
+      const step = e.key === 'ArrowRight' ? 1 : -1;
+      // The lock, setup and connect views have no tab, so none is selected: go on from the tab
+      // that has the focus (routing may have kept the view), else start at either end.
+      let at = buttons.findIndex((b) => b.classList.contains('on'));
+      if (at < 0) at = buttons.indexOf(document.activeElement as HTMLElement);
+      const next = at < 0 ? buttons[step > 0 ? 0 : n - 1]! : buttons[(at + step + n) % n]!;
       e.preventDefault();
       showView(next.dataset.tab ?? 'chat');
       next.focus();

@@ -259,6 +259,29 @@ describe('routing by lock state', () => {
     expect(sel).toEqual(['chat:null:-1', 'alerts:true:0', 'positions:null:-1', 'wallet:null:-1', 'settings:null:-1']);
     await page.close();
   });
+
+  // From a view without a tab, the first arrow starts at either end of the tabs; later arrows go
+  // on from the focused tab even while routing keeps the view.
+  it.each([
+    ['lock', 'ArrowRight', { linked: true, lock: { setup: false, locked: true, live: false } }, ['chat:lock', 'alerts:lock', 'positions:lock']],
+    ['lock', 'ArrowLeft', { linked: true, lock: { setup: false, locked: true, live: false } }, ['settings:lock', 'wallet:lock']],
+    ['setup', 'ArrowLeft', { linked: true, lock: { setup: true, locked: true } }, ['settings:setup', 'wallet:setup']],
+    ['connect', 'ArrowLeft', { linked: false, lock: { setup: false, locked: false } }, ['settings:settings', 'wallet:connect']],
+    ['connect', 'ArrowRight', { linked: false, lock: { setup: false, locked: false } }, ['chat:connect', 'alerts:connect']],
+  ] as [string, string, FakeConfig['status'], string[]][])('arrow keys from the %s view: %s', async (view, key, status, want) => {
+    const page = await open({ status });
+    await emit(page, 'open', view);
+    await sleep(50);
+    expect(await visibleView(page)).toBe(view);
+    await page.focus('#close');
+    const got: string[] = [];
+    for (let i = 0; i < want.length; i++) {
+      await page.keyboard.press(key);
+      got.push(`${await page.evaluate(() => (document.activeElement as HTMLElement).dataset.tab)}:${await visibleView(page)}`);
+    }
+    expect(got).toEqual(want);
+    await page.close();
+  });
 });
 
 describe('keyboard', () => {
