@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/gtk/page_files.h"
+#include "platform/gtk/page_policy.h"
 
 namespace zuzu::gtk {
 namespace {
@@ -43,8 +44,10 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   GInputStream* stream = g_memory_input_stream_new_from_data(plain, size, g_free);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, std::string(file->mime).c_str());
+  // The type goes among the headers: replacing the headers drops a type set on its own, and
+  // with nosniff an untyped stylesheet applies no rule at all.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", std::string(file->mime).c_str());
   soup_message_headers_append(headers, "Content-Security-Policy",
                               std::string(kContentSecurityPolicy).c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
