@@ -24,7 +24,13 @@ GtkWidget* make_dialog(GtkWindow* parent, const std::string& title, const std::s
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), cancel_label.c_str(), GTK_RESPONSE_CANCEL,
                          ok_label.c_str(), kOkResponse, nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), kOkResponse);
+  // These dialogs move money: Enter, or a key press meant for another window, must never
+  // consent, so the default is the declining button and it holds the focus.
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  if (GtkWidget* cancel =
+          gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL)) {
+    gtk_widget_grab_focus(cancel);
+  }
   return dialog;
 }
 
