@@ -1,6 +1,7 @@
 // The tray and quick menus, the pause flag and the tray icon, on the fake platform.
 #include <gtest/gtest.h>
 
+#include "core/app/startup.h"
 #include "core/desktop/menus.h"
 #include "core/desktop/tray_icon.h"
 #include "desktop_fixture.h"
@@ -163,6 +164,22 @@ TEST(TrayIcon, TheStandingSpriteInTwoPixelCells) {
   EXPECT_EQ(pixel(8 + 3 * 2, 13 * 2), 0xFF000000u);
   EXPECT_EQ(pixel(8 + 6 * 2, 23 * 2), 0xFF000000u);
   EXPECT_EQ(pixel(8 + 0, 0), 0u);
+}
+
+TEST(ShowFallback, ShowsAWindowThePageNeverShowedButLeavesAUserHideAlone) {
+  for (const bool page_ready : {false, true}) {
+    SCOPED_TRACE(page_ready ? "page ready, then hidden from the tray" : "page never ready");
+    DesktopFixture f;
+    ASSERT_TRUE(run_setup_step(*f.core));
+    if (page_ready) {
+      ASSERT_TRUE(f.call("ready"));
+      EXPECT_TRUE(f.fake.visible());
+      handle_menu_event(*f.core, "toggle");
+      EXPECT_FALSE(f.fake.visible());
+    }
+    f.clock.advance(4000);
+    EXPECT_EQ(f.fake.visible(), !page_ready);
+  }
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ class Core : public std::enable_shared_from_this<Core> {
   Guarded<std::optional<std::vector<Rect>>> hit_shapes;
   Guarded<Prefs> prefs;
   std::atomic<bool> paused{false};
+  // The page said `ready` (its first layout is done), so the show-fallback has nothing to do.
+  std::atomic<bool> page_ready{false};
   const bool biometrics_available = false;
   // Set once when the process (or a test) winds down; every background loop ends at its next wake.
   std::atomic<bool> stopping{false};

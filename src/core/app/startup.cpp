@@ -27,7 +27,10 @@ std::expected<void, std::string> run_setup_step(Core& core) {
   restart_alert_poller(core);  // only when the launch unlock brought a token into memory
   if (!start_lock_watchdog(core)) return std::unexpected(std::string("failed to spawn thread"));
   const bool fallback = core.start_thread([](const std::shared_ptr<Core>& self, Clock::Sleeper& sleeper) {
-    if (sleeper.sleep_for(4000, [&] { return self->stopping.load(); }) && self->platform.window) {
+    // Only for a page that never got as far as `ready`: once it did, the window's visibility
+    // is the user's (hidden from the tray, it stays hidden).
+    if (sleeper.sleep_for(4000, [&] { return self->stopping.load(); }) && !self->page_ready &&
+        self->platform.window) {
       self->platform.window->show();
     }
   });
@@ -38,8 +41,8 @@ std::expected<void, std::string> run_setup_step(Core& core) {
 }
 
 Result cmd_ready(Core& core, const Args&) {
-  // Showing a window that is already shown changes nothing, so a late `ready` after the
-  // show-fallback (or a second one) is harmless.
+  // Showing a window that is already shown changes nothing, so a second `ready` is harmless.
+  core.page_ready = true;
   if (core.platform.window) core.platform.window->show();
   return nullptr;
 }
