@@ -60,7 +60,7 @@ void tune_settings(WebKitWebView* view, bool inspector) {
 }  // namespace
 
 void MainWindow::create(WebKitWebContext* context, WebKitUserContentManager* content,
-                        bool inspector) {
+                        bool inspector, bool automated) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(window_);
   GtkWindow* win = GTK_WINDOW(window_);
@@ -80,8 +80,9 @@ void MainWindow::create(WebKitWebContext* context, WebKitUserContentManager* con
   gtk_window_set_resizable(win, TRUE);
   pin_size(win, kStartWidth, kStartHeight);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                       "user-content-manager", content, nullptr));
+  view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                   "is-controlled-by-automation", gboolean(automated), nullptr));
   tune_settings(view_, inspector);
   const GdkRGBA transparent{0, 0, 0, 0};
   webkit_web_view_set_background_color(view_, &transparent);

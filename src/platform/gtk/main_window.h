@@ -18,8 +18,10 @@ class MainWindow final : public Window {
   MainWindow() = default;
   ~MainWindow() override;
   // Creates the window hidden, with its web view in `context` using `content` for the bridge.
-  // Apart from this, nothing may be called before it.
-  void create(WebKitWebContext* context, WebKitUserContentManager* content, bool inspector);
+  // `automated`: the view may be driven by a WebDriver session (test program only). Apart from
+  // this, nothing may be called before it.
+  void create(WebKitWebContext* context, WebKitUserContentManager* content, bool inspector,
+              bool automated = false);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 

@@ -9,6 +9,7 @@
 #include "core/app/commands.h"
 #include "core/app/startup.h"
 #include "core/desktop/menus.h"
+#include "platform/gtk/automation.h"
 #include "platform/gtk/desktop_services.h"
 #include "platform/gtk/main_window.h"
 #include "platform/gtk/page_bridge.h"
@@ -109,7 +110,8 @@ int run_shell(const ShellOptions& options) {
 
   // The shell: the main window, hidden, with the page loading into it.
   WebKitWebContext* context = make_context();
-  window.create(context, bridge.content(), options.inspector);
+  window.create(context, bridge.content(), options.inspector, options.automation);
+  if (options.automation) allow_automation(context, window.web_view());
   bridge.attach(window);
 
   // Registration: menu events, then the setup step, then the command handler.

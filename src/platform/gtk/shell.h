@@ -16,6 +16,8 @@ struct ShellOptions {
   // page posts to its "zuzuTest" handler.
   std::string test_script;
   std::function<void(const std::string&)> test_report;
+  // Test program only: a WebDriver (WebKitWebDriver) may drive the page.
+  bool automation = false;
 };
 
 // Runs the program; answers the process's exit code.

@@ -1,7 +1,9 @@
 // The real program with two test-only additions: a script run in the page once it has loaded,
 // and a "zuzuTest" message handler whose messages are printed as "[zuzu-test] " lines.
 //
-//   zuzu-test-app [--script FILE] [--config-dir DIR] [--origin URL] [--ca FILE]
+//   zuzu-test-app [--script FILE] [--config-dir DIR] [--origin URL] [--ca FILE] [--automation]
+//
+// --automation lets a WebDriver (WebKitWebDriver, which adds that flag itself) drive the page.
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -13,9 +15,17 @@
 int main(int argc, char** argv) {
   zuzu::gtk::ShellOptions options;
   options.http.origin = "https://127.0.0.1:9";
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
-    const std::string value = argv[i + 1];
+    if (flag == "--automation") {
+      options.automation = true;
+      continue;
+    }
+    if (i + 1 == argc) {
+      std::fprintf(stderr, "zuzu-test-app: %s needs a value\n", flag.c_str());
+      return 2;
+    }
+    const std::string value = argv[++i];
     if (flag == "--script") {
       std::ifstream in(value);
       std::stringstream text;
