@@ -39,8 +39,10 @@ def geometry(wid):
 
 
 def main_window(seconds=15):
-    wid = wait_until("Zuzu's window", lambda: find_windows("^Zuzu$"), seconds)[0]
-    return wid
+    """Zuzu's own window. (GTK also names a 1 × 1 leader and the popup menus after the program:
+    the largest match is the window the user sees.)"""
+    wids = wait_until("Zuzu's window", lambda: find_windows("^Zuzu$"), seconds)
+    return max(wids, key=lambda w: geometry(w)[2] * geometry(w)[3])
 
 
 def window_titles():
