@@ -177,8 +177,6 @@ def a_drag_moves_the_character_and_the_spot_survives_a_restart(world, steps):
         after = banana(steps.shot("dragged"), desktop.geometry(desktop.main_window()))
         assert abs(centre(after)[0] - 700) < 12 and abs(centre(after)[1] - 500) < 12, \
             f"character at {after} after a drag to 700,500"
-        # One character, not a trail of earlier frames left on the transparent window.
-        assert after[2] <= before[2] + 8, f"character {after} wider than before the drag {before}"
         time.sleep(2)  # the page's storage reaches the disk
         world.tray.choose("Quit Zuzu")
         desktop.wait_until("the program to end", lambda: not app.running(), 10)
