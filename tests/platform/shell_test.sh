@@ -44,6 +44,7 @@ cat >"$out/page.js" <<JS
 (async () => {
   const report = (o) => webkit.messageHandlers.zuzuTest.postMessage(JSON.stringify(o));
   report({ href: location.href, bridge: typeof window.__zuzu === 'object' });
+  report({ styled: getComputedStyle(document.getElementById('bubble')).position });
   try { report({ version: (await __zuzu.invoke('status')).version }); } catch (e) { report({ statusErr: String(e) }); }
   try { await __zuzu.invoke('place', { x: 0, y: 0, w: 19, h: 100 }); } catch (e) { report({ placeErr: e }); }
   try { await fetch('http://127.0.0.1:$port/leak'); report({ fetch: 'reached' }); } catch (e) { report({ fetch: 'blocked' }); }
@@ -62,6 +63,7 @@ app_pid=$!
 pids+=($app_pid)
 
 check "page served from zuzu://app/ with the bridge" wait_for "$out/app.log" '"href":"zuzu://app/index.html","bridge":true' 10
+check "the page's stylesheet applies" wait_for "$out/app.log" '"styled":"absolute"' 5
 check "invoke round trip" wait_for "$out/app.log" '"version":"0.3.1"' 5
 check "a rejected command rejects with its text" wait_for "$out/app.log" '"placeErr":"bad rect"' 5
 check "ready shows the window" bash -c "for _ in \$(seq 60); do xdotool search --onlyvisible --name '^Zuzu\$' >/dev/null && exit 0; sleep 0.1; done; exit 1"
