@@ -331,6 +331,22 @@ TEST_F(Wallet, StepUpAnswersAreChecked) {
   EXPECT_EQ(d.call("wallet_state")["ok"]["session"], false) << "the second open replaced the first";
 }
 
+TEST_F(Wallet, TenWrongSecretsWipeTheLogin) {
+  auto& d = start_linked(&token_);
+  d.call("wallet_enable");
+  for (int i = 1; i < 10; ++i) {
+    EXPECT_TRUE(d.call("wallet_open", {{"secret", "0000"}})["err"].get<std::string>().starts_with("E_WRONG ")) << i;
+    d.call("driver.clock.jump", {{"ms", 1800000}});  // past the wait
+  }
+  EXPECT_EQ(d.call("wallet_open", {{"secret", "0000"}})["err"], "E_WIPED");
+  EXPECT_EQ(d.wait_events("linked", 1).at(0)["why"],
+            "10 wrong PINs — Zuzu wiped her saved login. Set a new PIN and connect again (/desktop in @korvallebot).");
+  EXPECT_EQ(d.events().back()["payload"]["why"], "wiped");
+  EXPECT_TRUE(service_->wait_for_request("POST", "/api/desktop/logout", std::chrono::seconds(5)))
+      << "the old token is logged out";
+  EXPECT_TRUE(requests_to("POST", "/api/desktop/wallet/challenge").empty());
+}
+
 TEST_F(Wallet, NeedsALogin) {
   auto& d = start();
   d.call("lock_setup", {{"secret", "2580"}, {"touchId", false}});
