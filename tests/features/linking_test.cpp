@@ -106,6 +106,8 @@ TEST_F(Linking, UnlinkWhileLockedAndOfflineWipesAndNamesTheWayBack) {
 TEST_F(Linking, UnlinkWhileOpenKeepsTheVault) {
   std::string token;
   auto& d = start_linked(&token);
+  // The alert stream's first request must not race the logout: a revoked token would answer it 401.
+  ASSERT_TRUE(service_->wait_for_streams(1, std::chrono::seconds(10)));
   auto answer = d.call("unlink");
   EXPECT_EQ(answer["ok"], (json{{"revoked", true}}));
   auto linked = d.wait_events("linked", 1);
@@ -170,6 +172,7 @@ TEST_F(Linking, APinResetOrAWipeEndsTheRunningPoll) {
 // A refusal of the token a request carried says nothing about a login made since.
 TEST_F(Linking, ALateRefusalOfAnEarlierLoginKeepsTheNewOne) {
   auto& d = start_linked();
+  ASSERT_TRUE(service_->wait_for_streams(1, std::chrono::seconds(10)));
   service_->respond({{"method", "POST"}, {"path", "/api/desktop/chat"}, {"delayMs", 3000}, {"status", 401},
                      {"json", {{"error", "device revoked"}}}});
   const int chat = d.send("chat", {{"messages", {{{"role", "user"}, {"text", "hi"}}}}});
