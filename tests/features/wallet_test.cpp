@@ -265,6 +265,16 @@ TEST_F(Wallet, LockClosesIt) {
   EXPECT_EQ(wallet_locked(d), std::vector<json>{"locked"});
 }
 
+TEST_F(Wallet, TheWatchdogsOwnLockClosesItAtTheNextPass) {
+  auto& d = opened();
+  d.call("driver.clock.jump", {{"ms", 25000}});  // the computer slept
+  d.call("driver.clock.advance", {{"ms", 5000}});
+  EXPECT_EQ(d.wait_events("lock", 2).back()["why"], "the Mac went to sleep");
+  EXPECT_TRUE(wallet_locked(d).empty());
+  d.call("driver.clock.advance", {{"ms", 5000}});
+  EXPECT_EQ(d.wait_events("wallet_locked", 1), std::vector<json>{"locked"});
+}
+
 TEST_F(Wallet, AStaleStepUpTokenClosesTheSessionAndKeepsTheLogin) {
   auto& d = opened();
   service_->wallet_control({{"expireSessions", true}});
