@@ -159,6 +159,12 @@ void AlertHub::open(Call& call) {
             }
             return true;
           }
+          if (stream->abort) {
+            lock.unlock();
+            // No closing chunk: the desktop sees the answer end before its declared end.
+            if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+            return false;
+          }
           if (stream->closing || stopping_) {
             lock.unlock();
             sink.done();
@@ -209,13 +215,14 @@ std::size_t AlertHub::push_raw(std::string bytes) {
   return delivered;
 }
 
-std::size_t AlertHub::close_all() {
+std::size_t AlertHub::close_all(bool abort) {
   std::size_t closed = 0;
   {
     std::lock_guard lock(mutex_);
     for (auto& s : streams_) {
       if (!s->closing) ++closed;
       s->closing = true;
+      s->abort = s->abort || abort;
     }
   }
   changed_.notify_all();

@@ -27,7 +27,9 @@ class AlertHub {
   std::size_t push_raw(std::string bytes);
   // Sent and stored once `delay` has passed (a fill some seconds after a confirmed trade).
   void push_later(json alert, std::chrono::milliseconds delay);
-  std::size_t close_all();
+  // Ends every open stream: cleanly (the closing chunk), or with abort cut off mid-answer the way a
+  // proxy or a reset does.
+  std::size_t close_all(bool abort = false);
   [[nodiscard]] std::size_t open_streams() const;
   [[nodiscard]] bool wait_for_streams(std::size_t count, std::chrono::milliseconds timeout) const;
 
@@ -39,6 +41,7 @@ class AlertHub {
     std::deque<std::string> queue;  // writes not yet sent, each sent as its own write
     bool calls = true;              // the desktop wants "call" alerts
     bool closing = false;
+    bool abort = false;
   };
 
  private:

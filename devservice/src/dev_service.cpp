@@ -156,7 +156,10 @@ void DevService::Impl::add_control_routes() {
     send_json(c.res, 200, {{"delivered", delivered}});
   });
   dev.exact("POST", "/__dev/streams/close", Access::anonymous,
-            [this](Call& c) { send_json(c.res, 200, {{"closed", alerts.close_all()}}); });
+            [this](Call& c) {
+              const bool abort = c.body.is_object() && c.body.contains("abort") && c.body["abort"] == true;
+              send_json(c.res, 200, {{"closed", alerts.close_all(abort)}});
+            });
   dev.exact("GET", "/__dev/streams", Access::anonymous,
             [this](Call& c) { send_json(c.res, 200, {{"open", alerts.open_streams()}}); });
   dev.exact("POST", "/__dev/link", Access::anonymous, [this](Call& c) {
@@ -175,16 +178,13 @@ void DevService::Impl::add_control_routes() {
   dev.exact("GET", "/__dev/link", Access::anonymous,
             [this](Call& c) { send_json(c.res, 200, {{"codes", link.codes()}}); });
   dev.exact("POST", "/__dev/wallet", Access::anonymous, [this](Call& c) {
-    if (c.body.contains("approval") && !wallet.set_approval(text_of(c.body, "approval"))) {
-      send_error(c.res, 400, "approval must be instant or telegram");
-      return;
-    }
-    if (c.body.contains("outcome") && !wallet.decide(text_of(c.body, "outcome"))) {
-      send_error(c.res, 400, "outcome must be approve or reject");
+    if (auto done = wallet.control(c.body); !done) {
+      send_error(c.res, 400, done.error());
       return;
     }
     send_json(c.res, 200, {{"ok", true}});
   });
+  dev.exact("GET", "/__dev/wallet", Access::anonymous, [this](Call& c) { send_json(c.res, 200, wallet.snapshot()); });
   dev.exact("POST", "/__dev/token", Access::anonymous, [this](Call& c) {
     std::string token = text_of(c.body, "token");
     if (token.empty()) {
@@ -287,6 +287,7 @@ std::optional<nlohmann::json> DevService::wait_for_request(std::string_view meth
 std::size_t DevService::push_alert(const nlohmann::json& alert) { return impl_->alerts.push_alert(alert); }
 std::size_t DevService::push_raw(std::string bytes) { return impl_->alerts.push_raw(std::move(bytes)); }
 std::size_t DevService::close_streams() { return impl_->alerts.close_all(); }
+std::size_t DevService::abort_streams() { return impl_->alerts.close_all(/*abort=*/true); }
 std::size_t DevService::open_streams() const { return impl_->alerts.open_streams(); }
 bool DevService::wait_for_streams(std::size_t count, std::chrono::milliseconds timeout) const {
   return impl_->alerts.wait_for_streams(count, timeout);
@@ -304,5 +305,9 @@ std::optional<std::string> DevService::wallet_pubkey(std::string_view device_tok
 }
 bool DevService::set_wallet_approval(std::string_view mode) { return impl_->wallet.set_approval(mode); }
 bool DevService::decide_wallet(std::string_view outcome) { return impl_->wallet.decide(outcome); }
+void DevService::wallet_control(const nlohmann::json& controls) {
+  if (auto done = impl_->wallet.control(controls); !done) throw std::invalid_argument(done.error());
+}
+nlohmann::json DevService::wallet_snapshot() const { return impl_->wallet.snapshot(); }
 
 }  // namespace zuzu::dev

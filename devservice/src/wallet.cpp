@@ -12,12 +12,14 @@
 namespace zuzu::dev {
 namespace {
 
-constexpr std::int64_t kSessionMs = 300000;
 constexpr std::int64_t kNonceMs = 120000;
 constexpr std::int64_t kApprovalMs = 120000;
 constexpr std::int64_t kDemoApprovalMs = 4000;
 constexpr std::int64_t kQuoteMs = 120000;
 constexpr std::int64_t kTrustCooldownMs = 24LL * 3600 * 1000;
+// The demo lets a newly trusted address turn active while someone is still looking.
+constexpr std::int64_t kDemoTrustCooldownMs = 60000;
+constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
 
 std::optional<std::string> decode_base64(std::string_view text) {
   std::string out(text.size(), '\0');
@@ -123,7 +125,12 @@ Wallet::Wallet(bool demo) : demo_(demo) { reset(); }
 
 void Wallet::reset() {
   std::lock_guard lock(mutex_);
-  instant_approval_ = !demo_;
+  knobs_ = Knobs{};
+  knobs_.instant_approval = !demo_;
+  // The demo has nobody at the Telegram end: enabling approves itself a few seconds later, long
+  // enough for the waiting screen to show.
+  if (demo_) knobs_.approve_after_ms = kDemoApprovalMs;
+  knobs_.trust_cooldown_ms = demo_ ? kDemoTrustCooldownMs : kTrustCooldownMs;
   devices_.clear();
   sessions_.clear();
   withdrawals_.clear();
@@ -139,24 +146,165 @@ std::optional<std::string> Wallet::pubkey(std::string_view device) const {
   return it->second.pubkey;
 }
 
-bool Wallet::set_approval(std::string_view mode) {
-  if (mode != "instant" && mode != "telegram") return false;
+bool Wallet::set_approval(std::string_view mode) { return control({{"approval", std::string(mode)}}).has_value(); }
+
+bool Wallet::decide(std::string_view outcome) { return control({{"outcome", std::string(outcome)}}).has_value(); }
+
+std::expected<void, std::string> Wallet::control(const json& body) {
+  if (!body.is_object()) return std::unexpected(std::string("expected an object"));
   std::lock_guard lock(mutex_);
-  instant_approval_ = mode == "instant";
-  return true;
+  Knobs knobs = knobs_;
+  using Fail = std::unexpected<std::string>;
+  auto flag = [&](const char* key, bool& out) -> std::expected<void, std::string> {
+    if (!body.contains(key)) return {};
+    if (!body[key].is_boolean()) return Fail(std::string("\"") + key + "\" must be a boolean");
+    out = body[key].get<bool>();
+    return {};
+  };
+  auto ms = [&](const json& v, const char* key, std::int64_t& out) -> std::expected<void, std::string> {
+    if (!v.is_number_integer() || v.get<std::int64_t>() < 0) {
+      return Fail(std::string("\"") + key + "\" must be a whole number of milliseconds");
+    }
+    out = v.get<std::int64_t>();
+    return {};
+  };
+  auto usd = [&](const json& v, const char* key, std::optional<double>& out) -> std::expected<void, std::string> {
+    if (v.is_null()) {
+      out.reset();
+    } else if (v.is_number() && v.get<double>() >= 0) {
+      out = v.get<double>();
+    } else {
+      return Fail(std::string("\"") + key + "\" must be a number of dollars or null");
+    }
+    return {};
+  };
+
+  if (body.contains("approval")) {
+    const std::string mode = text_of(body, "approval");
+    if (mode != "instant" && mode != "telegram") return Fail(std::string("approval must be instant or telegram"));
+    knobs.instant_approval = mode == "instant";
+  }
+  if (body.contains("approveAfterMs")) {
+    if (body["approveAfterMs"].is_null()) {
+      knobs.approve_after_ms.reset();
+    } else {
+      std::int64_t v = 0;
+      if (auto ok = ms(body["approveAfterMs"], "approveAfterMs", v); !ok) return ok;
+      knobs.approve_after_ms = v;
+    }
+  }
+  if (body.contains("outcome") && text_of(body, "outcome") != "approve" && text_of(body, "outcome") != "reject") {
+    return Fail(std::string("outcome must be approve or reject"));
+  }
+  if (body.contains("sessionMs")) {
+    if (auto ok = ms(body["sessionMs"], "sessionMs", knobs.session_ms); !ok) return ok;
+  }
+  if (body.contains("signatures")) {
+    const std::string v = text_of(body, "signatures");
+    if (v != "check" && v != "reject") return Fail(std::string("signatures must be check or reject"));
+    knobs.reject_signatures = v == "reject";
+  }
+  if (body.contains("nonces")) {
+    const std::string v = text_of(body, "nonces");
+    if (v != "fresh" && v != "spent") return Fail(std::string("nonces must be fresh or spent"));
+    knobs.spend_nonces = v == "spent";
+  }
+  bool expire_sessions = false, activate_trusted = false;
+  if (auto ok = flag("expireSessions", expire_sessions); !ok) return ok;
+  if (auto ok = flag("activateTrusted", activate_trusted); !ok) return ok;
+
+  std::optional<std::string> withdraw_outcome;
+  if (body.contains("withdrawals")) {
+    const json& w = body["withdrawals"];
+    if (!w.is_object()) return Fail(std::string("\"withdrawals\" must be an object"));
+    if (w.contains("approval")) {
+      const std::string v = text_of(w, "approval");
+      if (v != "auto" && v != "manual") return Fail(std::string("withdrawals.approval must be auto or manual"));
+      knobs.manual_withdrawals = v == "manual";
+    }
+    if (w.contains("approveAfterMs")) {
+      if (auto ok = ms(w["approveAfterMs"], "approveAfterMs", knobs.withdraw_approve_ms); !ok) return ok;
+    }
+    if (w.contains("sendMs")) {
+      if (auto ok = ms(w["sendMs"], "sendMs", knobs.send_ms); !ok) return ok;
+    }
+    if (w.contains("outcome")) {
+      withdraw_outcome = text_of(w, "outcome");
+      if (*withdraw_outcome != "approve" && *withdraw_outcome != "reject") {
+        return Fail(std::string("withdrawals.outcome must be approve or reject"));
+      }
+    }
+  }
+  if (body.contains("limits")) {
+    const json& l = body["limits"];
+    if (!l.is_object()) return Fail(std::string("\"limits\" must be an object"));
+    if (l.contains("perWithdrawalUsd")) {
+      if (auto ok = usd(l["perWithdrawalUsd"], "perWithdrawalUsd", knobs.per_withdrawal_usd); !ok) return ok;
+    }
+    if (l.contains("dailyUsd")) {
+      if (auto ok = usd(l["dailyUsd"], "dailyUsd", knobs.daily_usd); !ok) return ok;
+    }
+  }
+  std::optional<json> trusted;
+  if (body.contains("trusted")) {
+    if (!body["trusted"].is_array()) return Fail(std::string("\"trusted\" must be a list"));
+    trusted = json::array();
+    for (const auto& t : body["trusted"]) {
+      if (!t.is_object() || !wallet_chain(text_of(t, "chain")) || text_of(t, "address").empty()) {
+        return Fail(std::string("each trusted address needs a wallet chain and an address"));
+      }
+      const bool active = !t.contains("active") || t["active"] == true;
+      trusted->push_back({{"id", "tr_" + random_text(10, kAlnum)},
+                          {"chain", text_of(t, "chain")},
+                          {"address", text_of(t, "address")},
+                          {"active", active},
+                          {"activeAfter", active ? now_ms() : now_ms() + knobs.trust_cooldown_ms}});
+    }
+  }
+
+  // Everything checked: apply.
+  const auto now = now_ms();
+  knobs_ = knobs;
+  if (body.contains("outcome")) {
+    const bool approve = text_of(body, "outcome") == "approve";
+    for (auto& [token, d] : devices_) {
+      if (d.pending_key.empty()) continue;
+      if (approve) d.pubkey = d.pending_key;
+      d.rejected = !approve;
+      d.pending_key.clear();
+      d.pending_until = d.approve_at = 0;
+    }
+  }
+  if (expire_sessions) sessions_.clear();
+  if (withdraw_outcome) {
+    for (auto& [id, w] : withdrawals_) {
+      if (w.trusted || w.decision != Withdrawal::Decision::waiting) continue;
+      w.decision = *withdraw_outcome == "approve" ? Withdrawal::Decision::approved : Withdrawal::Decision::rejected;
+      w.decided_at = now;
+    }
+  }
+  if (trusted) trusted_ = std::move(*trusted);
+  if (activate_trusted) {
+    for (auto& t : trusted_) {
+      t["active"] = true;
+      t["activeAfter"] = std::min(t["activeAfter"].get<std::int64_t>(), now);
+    }
+  }
+  return {};
 }
 
-bool Wallet::decide(std::string_view outcome) {
-  if (outcome != "approve" && outcome != "reject") return false;
+json Wallet::snapshot() const {
   std::lock_guard lock(mutex_);
-  for (auto& [token, d] : devices_) {
-    if (d.pending_key.empty()) continue;
-    if (outcome == "approve") d.pubkey = d.pending_key;
-    d.rejected = outcome == "reject";
-    d.pending_key.clear();
-    d.pending_until = d.approve_at = 0;
+  const auto now = now_ms();
+  std::size_t live = 0;
+  for (const auto& [token, session] : sessions_) live += session.expires_at > now ? 1 : 0;
+  json withdrawals = json::array();
+  for (const auto& [id, w] : withdrawals_) {
+    json entry{{"id", id}, {"chain", w.chain}, {"to", w.to}, {"amount", w.amount}, {"trusted", w.trusted}};
+    entry["status"] = withdrawal_status(w, now, entry);
+    withdrawals.push_back(std::move(entry));
   }
-  return true;
+  return {{"sessions", live}, {"withdrawals", withdrawals}, {"trusted", trusted_}};
 }
 
 void Wallet::add_routes(Router& router) {
@@ -206,12 +354,10 @@ void Wallet::enable(Call& call) {
   Device& d = device(call.device);
   const auto now = now_ms();
   d.rejected = false;
-  if (!instant_approval_) {
+  if (!knobs_.instant_approval) {
     d.pending_key = key;
     d.pending_until = now + kApprovalMs;
-    // The demo has nobody at the Telegram end: it approves itself a few seconds later, long enough
-    // for the waiting screen to show.
-    d.approve_at = demo_ ? now + kDemoApprovalMs : 0;
+    d.approve_at = knobs_.approve_after_ms ? now + *knobs_.approve_after_ms : 0;
     send_json(call.res, 200, {{"enabled", false}, {"pending", true}, {"expiresAt", d.pending_until}});
     return;
   }
@@ -231,7 +377,8 @@ void Wallet::challenge(Call& call) {
   }
   std::erase_if(d.nonces, [&](const auto& n) { return n.second <= now; });
   std::string nonce = random_text(43);
-  d.nonces[nonce] = now + kNonceMs;
+  // A spent nonce is one the service no longer holds.
+  if (!knobs_.spend_nonces) d.nonces[nonce] = now + kNonceMs;
   send_json(call.res, 200, {{"nonce", nonce}, {"expiresAt", now + kNonceMs}});
 }
 
@@ -256,7 +403,7 @@ void Wallet::stepup(Call& call) {
     return;
   }
   std::string message = std::string(labels::kStepUp) + ":" + nonce;
-  if (!key || key->size() != crypto_sign_PUBLICKEYBYTES ||
+  if (knobs_.reject_signatures || !key || key->size() != crypto_sign_PUBLICKEYBYTES ||
       crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(sig->data()),
                                   reinterpret_cast<const unsigned char*>(message.data()), message.size(),
                                   reinterpret_cast<const unsigned char*>(key->data())) != 0) {
@@ -266,8 +413,8 @@ void Wallet::stepup(Call& call) {
   std::string token(labels::kStepUpPrefix);
   token += random_text(labels::kStepUpTokenSize - token.size());
   std::erase_if(sessions_, [&](const auto& s) { return s.second.expires_at <= now; });
-  sessions_[token] = Session{call.device, now + kSessionMs};
-  send_json(call.res, 200, {{"token", token}, {"expiresAt", now + kSessionMs}});
+  sessions_[token] = Session{call.device, now + knobs_.session_ms};
+  send_json(call.res, 200, {{"token", token}, {"expiresAt", now + knobs_.session_ms}});
 }
 
 void Wallet::action(Call& call) {
@@ -277,6 +424,12 @@ void Wallet::action(Call& call) {
   if (it == sessions_.end() || it->second.device != call.device || it->second.expires_at <= now) {
     send_error(call.res, 401, "E_STEPUP");
     return;
+  }
+  // A new trusted address turns active once its waiting time is over.
+  for (auto& t : trusted_) {
+    if (t["active"] == false && t["activeAfter"].is_number_integer() && t["activeAfter"].get<std::int64_t>() <= now) {
+      t["active"] = true;
+    }
   }
   const std::string& name = call.rest;
   if (name == "overview") {
@@ -307,7 +460,12 @@ void Wallet::overview(Call& call) {
     }
     chains.push_back({{"chain", c.id}, {"name", c.name}, {"unit", c.unit}, {"wallets", wallets}});
   }
-  send_json(call.res, 200, {{"chains", chains}, {"bridge", true}, {"settings", settings_}, {"trusted", trusted_}});
+  const auto optional_usd = [](const std::optional<double>& v) { return v ? json(*v) : json(); };
+  json limits{{"perWithdrawalUsd", optional_usd(knobs_.per_withdrawal_usd)},
+              {"dailyUsd", optional_usd(knobs_.daily_usd)},
+              {"usedTodayUsd", round2(withdrawn_today_usd(now_ms()))}};
+  send_json(call.res, 200,
+            {{"chains", chains}, {"bridge", true}, {"settings", settings_}, {"trusted", trusted_}, {"limits", limits}});
 }
 
 void Wallet::withdraw(Call& call) {
@@ -337,17 +495,26 @@ void Wallet::withdraw(Call& call) {
   if (value > chain->balance + 1e-12) {
     return refuse("that's more than the " + plain(chain->balance) + " " + std::string(chain->unit) + " in your wallet");
   }
+  const auto now = now_ms();
+  const double usd = value * chain->usd_per_unit;
+  if (knobs_.per_withdrawal_usd && usd > *knobs_.per_withdrawal_usd + 1e-9) {
+    return refuse("that's over your limit of $" + plain(*knobs_.per_withdrawal_usd) + " per withdrawal");
+  }
+  if (knobs_.daily_usd && withdrawn_today_usd(now) + usd > *knobs_.daily_usd + 1e-9) {
+    const double left = std::max(0.0, *knobs_.daily_usd - withdrawn_today_usd(now));
+    return refuse("that's over your daily limit of $" + plain(*knobs_.daily_usd) + " ($" + plain(round2(left)) +
+                  " left today)");
+  }
   bool is_trusted = false;
   for (const auto& t : trusted_) {
     if (t["chain"] == chain->id && t["address"] == to && t["active"] == true) is_trusted = true;
   }
-  const auto now = now_ms();
   const std::string id = "wd_" + random_text(16, kAlnum);
   const std::string amount_text = plain(value) + " " + std::string(chain->unit);
   const std::string hash = chain->id == "sol"
                                ? random_text(88, "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz")
                                : "0x" + random_text(64, "0123456789abcdef");
-  withdrawals_[id] = Withdrawal{amount_text, hash, is_trusted, now};
+  withdrawals_[id] = Withdrawal{std::string(chain->id), to, amount_text, hash, is_trusted, now, usd};
   send_json(call.res, 200,
             {{"status", is_trusted ? "sending" : "awaiting_telegram"},
              {"id", id},
@@ -356,25 +523,42 @@ void Wallet::withdraw(Call& call) {
              {"trusted", is_trusted}});
 }
 
-// Withdrawals move on by themselves: approved in "Telegram" after a few seconds, then sent.
+// Withdrawals move on by themselves: approved in "Telegram" (after a few seconds, or when the control
+// API decides), then sent a little later. Trusted addresses skip the approval.
+std::string Wallet::withdrawal_status(const Withdrawal& w, std::int64_t now, json& answer) const {
+  std::int64_t approved_at = w.created;
+  if (!w.trusted) {
+    if (w.decision == Withdrawal::Decision::rejected) return "rejected";
+    if (w.decision == Withdrawal::Decision::approved) {
+      approved_at = w.decided_at;
+    } else if (knobs_.manual_withdrawals) {
+      return now - w.created >= kApprovalMs ? "expired" : "awaiting_telegram";
+    } else {
+      approved_at = w.created + knobs_.withdraw_approve_ms;
+    }
+  }
+  if (now < approved_at) return "awaiting_telegram";
+  if (now < approved_at + knobs_.send_ms) return "sending";
+  answer["hash"] = w.hash;
+  return "sent";
+}
+
+double Wallet::withdrawn_today_usd(std::int64_t now) const {
+  double sum = 0;
+  for (const auto& [id, w] : withdrawals_) {
+    if (now - w.created < kDayMs && w.decision != Withdrawal::Decision::rejected) sum += w.usd;
+  }
+  return sum;
+}
+
 void Wallet::withdraw_status(Call& call) {
   auto it = withdrawals_.find(text_of(call.body, "id"));
   if (it == withdrawals_.end()) {
     send_error(call.res, 404, "unknown withdrawal");
     return;
   }
-  const Withdrawal& w = it->second;
-  const auto age = now_ms() - w.created;
-  const std::int64_t approved_after = w.trusted ? 0 : 5000;
-  json answer{{"id", it->first}, {"amount", w.amount}, {"dryRun", false}};
-  if (age < approved_after) {
-    answer["status"] = "awaiting_telegram";
-  } else if (age < approved_after + 2000) {
-    answer["status"] = "sending";
-  } else {
-    answer["status"] = "sent";
-    answer["hash"] = w.hash;
-  }
+  json answer{{"id", it->first}, {"amount", it->second.amount}, {"dryRun", false}};
+  answer["status"] = withdrawal_status(it->second, now_ms(), answer);
   send_json(call.res, 200, answer);
 }
 
@@ -482,7 +666,7 @@ void Wallet::trusted(Call& call) {
     }
   }
   const std::string id = "tr_" + random_text(10, kAlnum);
-  const auto active_after = now_ms() + kTrustCooldownMs;
+  const auto active_after = now_ms() + knobs_.trust_cooldown_ms;
   trusted_.push_back(
       {{"id", id}, {"chain", chain->id}, {"address", address}, {"active", false}, {"activeAfter", active_after}});
   send_json(call.res, 200, {{"ok", true}, {"id", id}, {"pending", true}, {"activeAfter", active_after}});

@@ -1,6 +1,7 @@
 #pragma once
 // The service-side wallet: enabling wallet controls for a desktop's Ed25519 key, the step-up
 // challenge that proves the desktop holds that key, and the wallet actions a step-up token unlocks.
+#include <expected>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,11 @@ class Wallet {
   bool set_approval(std::string_view mode);
   // Approves or rejects every waiting enable request; false for another word.
   bool decide(std::string_view outcome);
+  // Every control of POST /__dev/wallet (see the README); the reason when one is malformed, in
+  // which case nothing was changed.
+  std::expected<void, std::string> control(const json& body);
+  // GET /__dev/wallet: live step-up sessions and the withdrawals asked for.
+  [[nodiscard]] json snapshot() const;
 
  private:
   struct Device {
@@ -40,11 +46,30 @@ class Wallet {
     std::int64_t expires_at;
   };
   struct Withdrawal {
-    std::string amount;
+    std::string chain, to, amount;
     std::string hash;
     bool trusted;
     std::int64_t created;
+    double usd;
+    enum class Decision { waiting, approved, rejected } decision = Decision::waiting;
+    std::int64_t decided_at = 0;
   };
+  // How the service's side of the wallet behaves; the control API changes it, reset restores it.
+  struct Knobs {
+    bool instant_approval = true;            // enabling: at once, or waits for "Telegram"
+    std::optional<std::int64_t> approve_after_ms;  // "Telegram" approves enabling by itself
+    std::int64_t session_ms = 300000;        // step-up sessions the service hands out
+    bool reject_signatures = false;          // every step-up answers "doesn't match"
+    bool spend_nonces = false;               // every nonce counts as used already
+    bool manual_withdrawals = false;         // withdrawals wait for a Telegram decision
+    std::int64_t withdraw_approve_ms = 5000;  // otherwise approved by themselves after this
+    std::int64_t send_ms = 2000;             // approved → sent
+    std::optional<double> per_withdrawal_usd;
+    std::optional<double> daily_usd;
+    std::int64_t trust_cooldown_ms = 0;      // a new trusted address waits this long
+  };
+  [[nodiscard]] std::string withdrawal_status(const Withdrawal& w, std::int64_t now, json& answer) const;
+  [[nodiscard]] double withdrawn_today_usd(std::int64_t now) const;
   struct Draft {
     std::int64_t expires_at;
   };
@@ -67,7 +92,7 @@ class Wallet {
 
   const bool demo_;
   mutable std::mutex mutex_;
-  bool instant_approval_ = true;
+  Knobs knobs_;
   std::map<std::string, Device> devices_;
   std::map<std::string, Session> sessions_;
   std::map<std::string, Withdrawal> withdrawals_;

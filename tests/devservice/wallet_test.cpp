@@ -1,6 +1,7 @@
 // Step-up: the service checks the desktop's Ed25519 signature over its challenge before it hands
 // out a step-up token, and wallet actions need that token.
 #include <array>
+#include <chrono>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -141,6 +142,87 @@ TEST_F(WalletTest, ActionsWithoutAValidStepUpTokenAnswerEStepUp) {
     EXPECT_EQ(a.status, 401);
     EXPECT_EQ(a.value(), json({{"error", "E_STEPUP"}}));
   }
+}
+
+TEST_F(WalletTest, ControlsSteerTheStepUp) {
+  auto open_session = [&] {
+    const auto n = nonce();
+    return stepup(n, key.sign(stepup_message(n)));
+  };
+  ASSERT_EQ(post(service, "/__dev/wallet", {{"signatures", "reject"}}).status, 200);
+  EXPECT_EQ(open_session().status, 403);
+  ASSERT_EQ(post(service, "/__dev/wallet", {{"signatures", "check"}, {"nonces", "spent"}}).status, 200);
+  EXPECT_EQ(open_session().value(), json({{"error", "that challenge expired — try again"}}));
+  ASSERT_EQ(post(service, "/__dev/wallet", {{"nonces", "fresh"}, {"sessionMs", 60000}}).status, 200);
+  auto opened = open_session().value();
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  EXPECT_NEAR(opened["expiresAt"].get<double>(), static_cast<double>(now + 60000), 5000);
+
+  const std::string stepup_token = opened["token"];
+  EXPECT_EQ(overview(stepup_token, token).status, 200);
+  EXPECT_EQ(get(service, "/__dev/wallet").value()["sessions"], 1);
+  ASSERT_EQ(post(service, "/__dev/wallet", {{"expireSessions", true}}).status, 200);
+  EXPECT_EQ(overview(stepup_token, token).value(), json({{"error", "E_STEPUP"}}));
+
+  // A malformed control changes nothing.
+  for (const json& bad : {json{{"nonces", "spent"}, {"signatures", "maybe"}}, json{{"sessionMs", -1}},
+                          json{{"withdrawals", {{"approval", "later"}}}}, json{{"limits", {{"dailyUsd", "lots"}}}},
+                          json{{"trusted", {{{"chain", "btc"}, {"address", "x"}}}}}}) {
+    auto a = post(service, "/__dev/wallet", bad);
+    EXPECT_EQ(a.status, 400) << bad.dump();
+    EXPECT_TRUE(a.value()["error"].is_string()) << bad.dump();
+  }
+  EXPECT_EQ(open_session().status, 200) << "nonces stayed fresh";
+}
+
+TEST_F(WalletTest, WithdrawalsFollowTheTelegramDecisionLimitsAndTrustedList) {
+  const auto n = nonce();
+  const std::string stepup_token = stepup(n, key.sign(stepup_message(n))).value()["token"];
+  auto act = [&](const std::string& action, const json& body) {
+    auto headers = bearer(token);
+    headers.emplace("x-zuzu-stepup", stepup_token);
+    return post(service, "/api/desktop/wallet/" + action, body, headers).value();
+  };
+  auto withdraw = [&](const std::string& to, double amount) {
+    return act("withdraw", {{"chain", "sol"}, {"to", to}, {"amount", amount}});
+  };
+  auto status = [&](const json& w) { return act("withdraw-status", {{"id", w["id"]}})["status"]; };
+
+  ASSERT_EQ(post(service, "/__dev/wallet", {{"withdrawals", {{"approval", "manual"}, {"sendMs", 0}}}}).status, 200);
+  const auto first = withdraw("So1Friend", 0.1);
+  const auto second = withdraw("So1Friend", 0.2);
+  EXPECT_EQ(status(first), "awaiting_telegram");
+  ASSERT_EQ(post(service, "/__dev/wallet", {{"withdrawals", {{"outcome", "reject"}}}}).status, 200);
+  EXPECT_EQ(status(first), "rejected");
+  EXPECT_EQ(status(second), "rejected");
+  const auto third = withdraw("So1Friend", 0.1);
+  ASSERT_EQ(post(service, "/__dev/wallet", {{"withdrawals", {{"outcome", "approve"}}}}).status, 200);
+  auto sent = act("withdraw-status", {{"id", third["id"]}});
+  EXPECT_EQ(sent["status"], "sent");
+  EXPECT_TRUE(sent["hash"].is_string());
+
+  // Limits in dollars: 0.1 SOL is $15 at the sample price; rejected withdrawals do not count.
+  ASSERT_EQ(post(service, "/__dev/wallet", {{"limits", {{"perWithdrawalUsd", 20}, {"dailyUsd", 25}}}}).status, 200);
+  EXPECT_EQ(withdraw("So1Friend", 0.2)["why"], "that's over your limit of $20 per withdrawal");
+  EXPECT_EQ(withdraw("So1Friend", 0.1)["why"], "that's over your daily limit of $25 ($10 left today)");
+  EXPECT_EQ(act("overview", json::object())["limits"],
+            json({{"perWithdrawalUsd", 20}, {"dailyUsd", 25}, {"usedTodayUsd", 15}}));
+  ASSERT_EQ(post(service, "/__dev/wallet", {{"limits", {{"perWithdrawalUsd", nullptr}, {"dailyUsd", nullptr}}}}).status,
+            200);
+
+  // A trusted address skips the approval; a new one waits until it is activated.
+  ASSERT_EQ(post(service, "/__dev/wallet",
+                 {{"trusted", {{{"chain", "sol"}, {"address", "So1Trusted"}},
+                               {{"chain", "sol"}, {"address", "So1Later"}, {"active", false}}}}})
+                .status,
+            200);
+  EXPECT_EQ(withdraw("So1Trusted", 0.1)["status"], "sending");
+  EXPECT_EQ(withdraw("So1Later", 0.1)["status"], "awaiting_telegram");
+  ASSERT_EQ(post(service, "/__dev/wallet", {{"activateTrusted", true}}).status, 200);
+  EXPECT_EQ(withdraw("So1Later", 0.1)["status"], "sending");
+  EXPECT_EQ(get(service, "/__dev/wallet").value()["withdrawals"].size(), 6u);
 }
 
 }  // namespace

@@ -114,5 +114,15 @@ TEST_F(Alerts, AskForTheLastFiveMinutesWithCallsAndIdle) {
   EXPECT_EQ(streams[0]["headers"]["accept"], "text/event-stream");
 }
 
+TEST_F(Alerts, AStreamCutOffMidAnswerReconnectsAtOnce) {
+  auto& d = linked_and_streaming();
+  service_->clear_requests();
+  ASSERT_EQ(service_->abort_streams(), 1u);
+  d.call("driver.clock.advance", {{"ms", 1000}});  // the reconnect gap
+  EXPECT_TRUE(service_->wait_for_streams(1, std::chrono::seconds(10))) << "no back-off";
+  EXPECT_TRUE(d.wait_events("conn", 1, std::chrono::milliseconds(200)).empty()) << "not a failure to connect";
+  EXPECT_EQ(requests_to("GET", "/api/desktop/alerts").size(), 1u);
+}
+
 }  // namespace
 }  // namespace zuzu

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <limits>
 
 #include "features/feature_fixture.h"
 
@@ -105,6 +106,8 @@ TEST_F(Linking, UnlinkWhileLockedAndOfflineWipesAndNamesTheWayBack) {
 TEST_F(Linking, UnlinkWhileOpenKeepsTheVault) {
   std::string token;
   auto& d = start_linked(&token);
+  // The alert stream's first request must not race the logout: a revoked token would answer it 401.
+  ASSERT_TRUE(service_->wait_for_streams(1, std::chrono::seconds(10)));
   auto answer = d.call("unlink");
   EXPECT_EQ(answer["ok"], (json{{"revoked", true}}));
   auto linked = d.wait_events("linked", 1);
@@ -114,6 +117,77 @@ TEST_F(Linking, UnlinkWhileOpenKeepsTheVault) {
   EXPECT_EQ(state["setup"], false);
   EXPECT_EQ(state["live"], false);
   EXPECT_EQ(requests_to("POST", "/api/desktop/logout").size(), 1u);
+}
+
+TEST_F(Linking, LifetimesAndIntervalsPastTheSignedRangeTakeTheClamps) {
+  auto& d = start();
+  d.call("lock_setup", {{"secret", "2580"}, {"touchId", false}});
+  const auto huge = std::numeric_limits<std::uint64_t>::max();
+  service_->respond({{"method", "POST"},
+                     {"path", "/api/desktop/device/start"},
+                     {"json", {{"deviceCode", "dev-code-1"}, {"interval", huge}, {"expiresIn", huge}}}});
+  EXPECT_EQ(d.call("link_start")["ok"]["expiresIn"], 900);
+  d.call("driver.clock.advance", {{"ms", 29999}});
+  EXPECT_TRUE(requests_to("POST", "/api/desktop/device/token").empty()) << "polls every 30 s, not 3";
+  d.call("driver.clock.advance", {{"ms", 1}});
+  EXPECT_TRUE(service_->wait_for_request("POST", "/api/desktop/device/token", std::chrono::seconds(5)));
+}
+
+// A poll started before the vault was wiped holds a copy of the old data key: it must never seal
+// a token into the vault set up afterwards.
+TEST_F(Linking, APinResetOrAWipeEndsTheRunningPoll) {
+  for (const bool wipe : {false, true}) {
+    service_->reset();
+    auto& d = start();
+    d.call("lock_setup", {{"secret", "2580"}, {"touchId", false}});
+    const std::string code = d.call("link_start")["ok"]["userCode"];
+    d.call("lock_now");
+    if (wipe) {
+      for (int i = 0; i < 10; ++i) {
+        d.call("unlock", {{"secret", "0000"}});
+        d.call("driver.clock.jump", {{"ms", 1800000}});  // past any wait, without the poll's time moving
+      }
+    } else {
+      EXPECT_EQ(d.call("unlink")["ok"], (json{{"revoked", false}}));
+    }
+    ASSERT_EQ(d.call("lock_state")["ok"]["setup"], true) << wipe;
+    d.call("lock_setup", {{"secret", "1357"}, {"touchId", false}});
+    ASSERT_TRUE(service_->decide_link(code, "approve"));
+    service_->clear_requests();
+    d.call("driver.clock.advance", {{"ms", 3000}});
+    d.call("driver.clock.advance", {{"ms", 3000}});
+    EXPECT_TRUE(requests_to("POST", "/api/desktop/device/token").empty()) << wipe;
+    EXPECT_EQ(d.call("driver.store")["ok"].contains("vault"), true);
+    EXPECT_TRUE(json::parse(d.call("driver.store")["ok"]["vault"].get<std::string>())["tok"].is_null()) << wipe;
+    d.call("lock_now");
+    EXPECT_TRUE(d.call("unlock", {{"secret", "1357"}}).contains("ok")) << wipe;
+    for (const auto& linked : d.wait_events("linked", 2, std::chrono::milliseconds(200))) {
+      EXPECT_EQ(linked["linked"], false) << wipe;
+    }
+    driver_.reset();
+    std::filesystem::remove(dir_ / "store.json");
+  }
+}
+
+// A refusal of the token a request carried says nothing about a login made since.
+TEST_F(Linking, ALateRefusalOfAnEarlierLoginKeepsTheNewOne) {
+  auto& d = start_linked();
+  ASSERT_TRUE(service_->wait_for_streams(1, std::chrono::seconds(10)));
+  service_->respond({{"method", "POST"}, {"path", "/api/desktop/chat"}, {"delayMs", 3000}, {"status", 401},
+                     {"json", {{"error", "device revoked"}}}});
+  const int chat = d.send("chat", {{"messages", {{{"role", "user"}, {"text", "hi"}}}}});
+  ASSERT_TRUE(service_->wait_for_request("POST", "/api/desktop/chat", std::chrono::seconds(5)));
+  EXPECT_EQ(d.call("unlink")["ok"], (json{{"revoked", true}}));
+  const std::string code = d.call("link_start")["ok"]["userCode"];
+  ASSERT_TRUE(service_->decide_link(code, "approve"));
+  d.call("driver.clock.advance", {{"ms", 3000}});
+  ASSERT_EQ(d.wait_events("linked", 2).size(), 2u);
+
+  EXPECT_EQ(d.answer(chat)["err"], "device revoked");
+  EXPECT_EQ(d.call("status")["ok"]["linked"], true);
+  auto linked = d.wait_events("linked", 3, std::chrono::milliseconds(300));
+  EXPECT_EQ(linked.size(), 2u);
+  EXPECT_EQ(linked.back()["linked"], true);
 }
 
 }  // namespace

@@ -191,6 +191,7 @@ struct MappingCase {
   nlohmann::json spec;
   std::string error;
   bool drops_login;
+  bool earlier_login = false;  // the request carried a token that has been replaced since
 };
 
 TEST_F(HttpClientTest, MapsFailuresToErrorStringsAndDropsARejectedLogin) {
@@ -199,6 +200,7 @@ TEST_F(HttpClientTest, MapsFailuresToErrorStringsAndDropsARejectedLogin) {
       {"404 with text", {{"status", 404}, {"json", {{"error", "not here"}}}}, "not here", false},
       {"dropped", {{"drop", true}}, "E_NET", false},
       {"401", {{"status", 401}, {"json", {{"error", "E_STEPUP"}}}}, "E_STEPUP", true},
+      {"401 for an earlier login", {{"status", 401}, {"json", {{"error", "E_STEPUP"}}}}, "E_STEPUP", false, true},
   };
   for (const auto& c : cases) {
     CoreFixture f(service_->origin(), service_->ca_file());
@@ -208,7 +210,8 @@ TEST_F(HttpClientTest, MapsFailuresToErrorStringsAndDropsARejectedLogin) {
     const auto generation = f.core->poller_generation.load();
     respond(c.spec);
 
-    auto result = service_result(*f.core, get_positions());
+    const std::string sent = c.earlier_login ? service_->issue_token() : token_;
+    auto result = service_result(*f.core, get_positions(), sent);
     ASSERT_FALSE(result.has_value()) << c.name;
     EXPECT_EQ(result.error(), c.error) << c.name;
     const bool has_token = f.core->lock_state.inspect([](const LockState& s) {

@@ -1,8 +1,10 @@
 #pragma once
 // A Core on the fake platform and a manual clock, with a synchronous way to call commands.
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/app/commands.h"
 #include "core/app/startup.h"
@@ -20,7 +22,14 @@ struct CoreFixture {
     if (!started) throw std::runtime_error(started.error());
     core = *started;
   }
-  ~CoreFixture() { core->shutdown(); }
+  ~CoreFixture() {
+    core->shutdown();
+    // Background tasks (link polls, the alert poller) hold the core and borrow the clock and the
+    // platform, which die with this fixture: let them end first.
+    for (int i = 0; i < 400 && core.use_count() > 1; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
 
   // Calls a command as the page would and waits for its answer.
   Result call(const std::string& name, const json& args = json::object()) {

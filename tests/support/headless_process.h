@@ -67,11 +67,21 @@ class HeadlessProcess {
   // Sends one command and waits for the line that answers it: {"id", "ok"} or {"id", "err"}.
   json call(const std::string& cmd, const json& args = json::object(),
             std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    return answer(send(cmd, args), cmd, timeout);
+  }
+
+  // Sends one command without waiting for its answer; the id to wait for with answer().
+  int send(const std::string& cmd, const json& args = json::object()) {
     const int id = next_id_++;
     json line = {{"id", id}, {"cmd", cmd}, {"args", args}};
     const std::string text = line.dump() + "\n";
     std::fwrite(text.data(), 1, text.size(), to_child_);
     std::fflush(to_child_);
+    return id;
+  }
+
+  json answer(int id, const std::string& cmd = "command",
+              std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     std::unique_lock lock(mutex_);
     const bool found = changed_.wait_for(lock, timeout, [&] {
       for (const auto& l : lines_) {

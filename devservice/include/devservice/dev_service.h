@@ -50,6 +50,8 @@ class DevService {
   std::size_t push_alert(const nlohmann::json& alert);  // one "event: alert" block, stored for replay
   std::size_t push_raw(std::string bytes);              // written as is, in one write
   std::size_t close_streams();
+  // Cuts every open stream off mid-answer (no closing chunk, the connection shut), as a proxy does.
+  std::size_t abort_streams();
   [[nodiscard]] std::size_t open_streams() const;
   [[nodiscard]] bool wait_for_streams(std::size_t count, std::chrono::milliseconds timeout) const;
 
@@ -70,6 +72,12 @@ class DevService {
   bool set_wallet_approval(std::string_view mode);
   // "approve" or "reject" every waiting enable request. False for another word.
   bool decide_wallet(std::string_view outcome);
+  // The members of POST /__dev/wallet (approval timing, signatures, nonces, stale step-up tokens,
+  // withdrawals, limits, trusted addresses). Throws std::invalid_argument with the reason when one
+  // is malformed; nothing is changed then.
+  void wallet_control(const nlohmann::json& controls);
+  // GET /__dev/wallet: {"sessions": live step-up sessions, "withdrawals": [...], "trusted": [...]}.
+  [[nodiscard]] nlohmann::json wallet_snapshot() const;
 
  private:
   struct Impl;

@@ -16,6 +16,8 @@
 #include "core/desktop/prefs.h"
 #include "core/desktop/screens.h"
 #include "core/security/wallet_session.h"
+#include "core/security/step_up.h"
+#include "core/security/wallet_commands.h"
 #include "core/service/linking.h"
 
 namespace zuzu {
@@ -41,6 +43,10 @@ const std::vector<Command>& command_table() {
       {"activity", Runs::ui, {}, cmd_activity},
       {"set_lock_policy", Runs::async, {{"secret", text}, {"policy", object}}, cmd_set_lock_policy},
       {"change_secret", Runs::async, {{"oldSecret", text}, {"newSecret", text}}, cmd_change_secret},
+      {"wallet_state", Runs::async, {}, cmd_wallet_state},
+      {"wallet_enable", Runs::async, {}, cmd_wallet_enable},
+      {"wallet_open", Runs::async, {{"secret", text_or_null}}, cmd_wallet_open},
+      {"wallet_call", Runs::async, {{"action", text}, {"body", any_or_null}}, cmd_wallet_call},
       {"wallet_close", Runs::ui, {}, cmd_wallet_close},
       {"confirm_proposal", Runs::async, {{"id", text}, {"secret", text_or_null}}, cmd_confirm_proposal},
       {"cancel_proposal", Runs::async, {{"id", text}}, cmd_cancel_proposal},

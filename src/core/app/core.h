@@ -15,6 +15,7 @@
 #include "core/app/task_pool.h"
 #include "core/platform.h"
 #include "core/security/lock_state.h"
+#include "core/security/secret_buffer.h"
 #include "core/service/http_client.h"
 
 namespace zuzu {
@@ -29,7 +30,7 @@ struct Proposal {
 
 // The open wallet step-up session.
 struct WalletSession {
-  std::string token;
+  SecretBuffer token;  // the step-up token; it never leaves the core
   std::uint64_t expires_at = 0;
   std::uint64_t last_use = 0;
 };

@@ -6,6 +6,7 @@
 #include "core/security/vault.h"
 #include "core/security/wallet_session.h"
 #include "core/service/alert_poller.h"
+#include "core/service/linking.h"
 #include "core/service/service_errors.h"
 
 namespace zuzu {
@@ -59,6 +60,7 @@ void emit_lock(Core& core, const json& why) {
 }
 
 void wipe_follow_up(Core& core, const std::optional<SecretBuffer>& old_token) {
+  end_link_poll(core);
   core.pending_proposals.update([](auto& proposals) { proposals.clear(); });
   if (old_token) {
     core.post([&core, token = *old_token] {

@@ -110,7 +110,7 @@ Result cmd_confirm_proposal(Core& core, const Args& args) {
   if (!id_form_ok(id)) return std::unexpected(std::string("bad id"));
   auto answer = core.http->send({Form::authorised_post, "/api/desktop/proposals/" + id,
                                  token->view(), json{{"action", "confirm"}}, {}});
-  if (!answer) return std::unexpected(service_error_text(core, answer.error()));
+  if (!answer) return std::unexpected(service_error_text(core, answer.error(), token->view()));
   core.pending_proposals.update([&](auto& pending) { pending.erase(id); });
   return std::move(*answer);
 }
@@ -122,7 +122,7 @@ Result cmd_cancel_proposal(Core& core, const Args& args) {
   if (!id_form_ok(id)) return std::unexpected(std::string("bad id"));
   auto answer = core.http->send({Form::authorised_post, "/api/desktop/proposals/" + id,
                                  token->view(), json{{"action", "cancel"}}, {}});
-  if (!answer) return std::unexpected(service_error_text(core, answer.error()));
+  if (!answer) return std::unexpected(service_error_text(core, answer.error(), token->view()));
   core.pending_proposals.update([&](auto& pending) { pending.erase(id); });
   return std::move(*answer);
 }

@@ -82,13 +82,13 @@ class Poller {
           }};
       std::expected<void, ServiceError> streamed;
       sleeper.outside_clock([&] { streamed = core_.http->stream(path, token->view(), handlers); });
-      token.reset();
       if (streamed) continue;  // ended, timed out or overflowed: reconnect at once
       const ServiceError& error = streamed.error();
       if (error.kind == ServiceError::Kind::rejected_token) {
-        if (!superseded()) drop_login(core_, error.message);
+        if (!superseded()) drop_login_if_current(core_, error.message, token->view());
         return;
       }
+      token.reset();
       if (error.kind == ServiceError::Kind::http_failure && error.status == 404) {
         sleep(kNotFoundWaitMs);
         continue;

@@ -173,7 +173,7 @@ Result cmd_chat(Core& core, const Args& args) {
                                       " this session (desktop chat → agent)");
   }
   auto answer = core.http->send({Form::authorised_post, "/api/desktop/chat", token->view(), body, {}});
-  if (!answer) return std::unexpected(service_error_text(core, answer.error()));
+  if (!answer) return std::unexpected(service_error_text(core, answer.error(), token->view()));
   if (answer->is_object()) {
     auto proposals = answer->find("proposals");
     if (proposals != answer->end() && proposals->is_array()) register_proposals(core, *proposals);

@@ -234,10 +234,10 @@ struct HttpClient::Impl {
 
     if (sink.too_large) return std::unexpected(ServiceError::http(status, "response too large"));
     if (code == CURLE_OK) return status;
-    if (sink.accepted) {
-      // An accepted stream ends by our handler, by the stop check or by its time-out.
-      if (sink.ended_by_handler || code == CURLE_OPERATION_TIMEDOUT) return status;
-    }
+    // Once a stream's answer was accepted, whatever ends it (our handler, the stop check, the
+    // time-out, a peer or proxy that cuts it mid-read) is the stream's end, not a failure to reach
+    // the service: the poller reconnects at once instead of backing off.
+    if (sink.accepted) return status;
     std::string description = error[0] ? error.data() : curl_easy_strerror(code);
     return std::unexpected(ServiceError::network(std::move(description)));
   }
@@ -280,7 +280,10 @@ std::expected<json, ServiceError> HttpClient::send(const Request& request) const
   auto status = impl_->perform(request.form, request.path, request.token, body, request.stepup,
                                sink);
   if (!status) return std::unexpected(status.error());
-  return judge(*status, sink.body);
+  auto judged = judge(*status, sink.body);
+  // Answers carry tokens (step-up, device): the raw text goes once it is parsed.
+  sodium_memzero(sink.body.data(), sink.body.size());
+  return judged;
 }
 
 std::expected<Answer, ServiceError> HttpClient::send_anonymous(const std::string& path,
@@ -288,7 +291,9 @@ std::expected<Answer, ServiceError> HttpClient::send_anonymous(const std::string
   Sink sink;
   auto status = impl_->perform(Form::anonymous_post, path, {}, &body, {}, sink);
   if (!status) return std::unexpected(status.error());
-  return Answer{*status, parse_or_null(sink.body)};
+  Answer answer{*status, parse_or_null(sink.body)};
+  sodium_memzero(sink.body.data(), sink.body.size());
+  return answer;
 }
 
 std::expected<void, ServiceError> HttpClient::stream(const std::string& path,

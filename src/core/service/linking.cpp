@@ -18,13 +18,22 @@ constexpr std::uint64_t kDefaultLifetime = 600, kMaxLifetime = 900;
 constexpr std::uint64_t kGraceMs = 5000;
 constexpr std::string_view kHintWord = "no_account";
 
+// Any non-negative integer, also one past the signed 64-bit range (the clamps take it from there).
 std::optional<std::uint64_t> non_negative(const json& answer, const char* key) {
   if (!answer.is_object()) return std::nullopt;
   auto it = answer.find(key);
-  if (it == answer.end() || !it->is_number_integer() || it->get<std::int64_t>() < 0) {
-    return std::nullopt;
-  }
-  return it->get<std::uint64_t>();
+  if (it == answer.end()) return std::nullopt;
+  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
+  if (it->is_number_integer() && it->get<std::int64_t>() >= 0) return it->get<std::uint64_t>();
+  return std::nullopt;
+}
+
+// Forgets the pending code only while it is still `own`: a newer link_start may have put its
+// own code there since.
+void forget_code(Core& core, const std::string& own) {
+  core.pending_link_code.update([&](std::optional<std::string>& code) {
+    if (code && *code == own) code.reset();
+  });
 }
 
 json member_or_null(const json& answer, const char* key) {
@@ -44,6 +53,7 @@ struct LinkPoll {
   std::uint64_t interval_s;
   std::uint64_t lifetime_s;
   SecretBuffer data_key;  // zeroed with the task, however it ends
+  std::string device_code;  // the code this poll was started for
 
   bool current() const { return core.link_generation.load() == generation && !core.stopping; }
 
@@ -77,20 +87,25 @@ struct LinkPoll {
     }
     // The code is spent. A cancelled or superseded poll ends without a word.
     if (!current()) return;
-    core.pending_link_code.update([](auto& c) { c.reset(); });
+    forget_code(core, device_code);
     core.emit("linked", json{{"linked", false}, {"why", kCodeExpiredText}});
   }
 
   void finish_linked(std::string token, const json& device) {
-    auto stored = core.lock_state.update([&](LockState& s) {
+    // A PIN reset or a wipe ends the poll, but an answer already on its way still arrives here:
+    // a key copy from an earlier vault must never seal the token into the one set up since (it
+    // would not open). The policy MAC tells whether the copy is this vault's data key.
+    auto stored = core.lock_state.update([&](LockState& s) -> std::optional<std::expected<void, std::string>> {
+      if (s.vault && !vault::verify_policy_mac(data_key, s.vault->policy, s.vault->mac)) return std::nullopt;
       return vault::store_token(s, *core.platform.store, token, data_key);
     });
     sodium_memzero(token.data(), token.size());
-    if (!stored) {
-      core.emit("linked", json{{"linked", false}, {"why", "couldn't save the login: " + stored.error()}});
+    if (!stored) return;
+    if (!*stored) {
+      core.emit("linked", json{{"linked", false}, {"why", "couldn't save the login: " + stored->error()}});
       return;
     }
-    core.pending_link_code.update([](auto& c) { c.reset(); });
+    forget_code(core, device_code);
     core.emit("linked", json{{"linked", true}, {"device", device}});
     start_alert_poller(core);
     report_lock_method(core);
@@ -134,7 +149,8 @@ Result cmd_link_start(Core& core, const Args&) {
   core.pending_link_code.update([&](auto& c) { c = device_code.get<std::string>(); });
   const std::uint64_t generation = core.link_generation.fetch_add(1) + 1;
   core.clock.wake_all();
-  auto poll = std::make_shared<LinkPoll>(LinkPoll{core, generation, interval, lifetime, std::move(*key)});
+  auto poll = std::make_shared<LinkPoll>(
+      LinkPoll{core, generation, interval, lifetime, std::move(*key), device_code.get<std::string>()});
   if (!core.start_thread([poll](const std::shared_ptr<Core>&, Clock::Sleeper& sleeper) { poll->run(sleeper); })) {
     return std::unexpected(std::string("failed to spawn thread"));
   }
@@ -144,10 +160,14 @@ Result cmd_link_start(Core& core, const Args&) {
               {"expiresIn", lifetime}};
 }
 
-Result cmd_link_cancel(Core& core, const Args&) {
+void end_link_poll(Core& core) {
   core.link_generation.fetch_add(1);
   core.pending_link_code.update([](auto& code) { code.reset(); });
   core.clock.wake_all();
+}
+
+Result cmd_link_cancel(Core& core, const Args&) {
+  end_link_poll(core);
   return nullptr;
 }
 
@@ -172,7 +192,13 @@ Result cmd_unlink(Core& core, const Args&) {
     return json{{"revoked", revoked}};
   }
   // Locked or no vault: the secret is forgotten too, so the user can start over.
-  core.lock_state.update([&](LockState& s) { vault::wipe(s, *core.platform.store); });
+  core.lock_state.update([&](LockState& s) {
+    vault::wipe(s, *core.platform.store);
+    // Inside the wipe's section: a link poll stores its token under this lock only while its
+    // generation is current, so its copy of the old data key can never seal into a new vault.
+    core.link_generation.fetch_add(1);
+  });
+  end_link_poll(core);
   core.poller_generation.fetch_add(1);
   core.clock.wake_all();
   core.pending_proposals.update([](auto& p) { p.clear(); });

@@ -22,7 +22,8 @@ bool is_alnum_token(const std::string& token) {
 }
 
 Result post(Core& core, const SecretBuffer& token, const char* path, json body) {
-  return service_result(core, core.http->send({Form::authorised_post, path, token.view(), std::move(body), {}}));
+  return service_result(core, core.http->send({Form::authorised_post, path, token.view(), std::move(body), {}}),
+                        token.view());
 }
 
 }  // namespace
@@ -31,7 +32,8 @@ Result cmd_positions(Core& core, const Args&) {
   auto token = view_gate(core);
   if (!token) return std::unexpected(token.error());
   return service_result(core, core.http->send({Form::authorised_get, "/api/desktop/positions",
-                                               token->view(), std::nullopt, {}}));
+                                               token->view(), std::nullopt, {}}),
+                        token->view());
 }
 
 Result cmd_set_hold(Core& core, const Args& args) {
