@@ -1,5 +1,7 @@
 """The private desktop as a user meets it: the screen's pixels, X windows, pointer and keys."""
+import os
 import re
+import signal
 import subprocess
 import time
 
@@ -137,3 +139,32 @@ def inside(inner, outer):
     x, y, w, h = inner
     ox, oy, ow, oh = outer
     return x >= ox and y >= oy and x + w <= ox + ow and y + h <= oy + oh
+
+
+# ---- the compositing manager --------------------------------------------------------------
+
+def _compositor_pids():
+    """xcompmgr processes drawing this display."""
+    display = f"DISPLAY={os.environ.get('DISPLAY', '')}".encode()
+    pids = []
+    for pid in sh("pgrep", "-x", "xcompmgr", check=False).split():
+        try:
+            if display in open(f"/proc/{pid}/environ", "rb").read().split(b"\0"):
+                pids.append(int(pid))
+        except OSError:
+            pass
+    return pids
+
+
+def stop_compositor():
+    for pid in _compositor_pids():
+        os.kill(pid, signal.SIGTERM)
+    wait_until("the compositor to stop", lambda: not _compositor_pids(), 5)
+    time.sleep(0.5)
+
+
+def start_compositor():
+    """Starts xcompmgr again; it ends with the display."""
+    subprocess.Popen(["xcompmgr", "-n"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until("the compositor", _compositor_pids, 5)
+    time.sleep(0.5)

@@ -1,5 +1,6 @@
 """The shell as a user meets it: greeting, stylesheet and policy, panel, drag and restart, quick
 menu, tray, notifications and the native trade dialog."""
+import subprocess
 import time
 
 import desktop
@@ -218,3 +219,28 @@ def a_trade_proposal_dialog_answers_both_ways(world, steps):
                 assert sent and sent[0]["body"].get("action") == "confirm", sent
     finally:
         app.stop()
+
+
+@journey
+def without_a_compositor_the_desktop_shows_around_the_character(world, steps):
+    """No compositing manager: no transparent pixels, so the window takes the shape of what it
+    draws. A white window behind it must show around the character, not black."""
+    desktop.stop_compositor()
+    backdrop = subprocess.Popen(["xev", "-geometry", "1920x1080+0+0", "-name", "backdrop"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    app = App(world, "no-compositor")
+    try:
+        desktop.wait_until("the backdrop", lambda: desktop.find_windows("^backdrop$"), 5)
+        wid = app.start()
+        desktop.move(5, 5)
+        image = desktop.wait_until("the greeting bubble", lambda: (
+            lambda img: img if len(bubble_pixels(img)) > 3000 else None)(steps.shot("greeting")), 8, 0.4)
+        x, y, w, h = desktop.geometry(wid)
+        corners = [(x + 1, y + 1), (x + w - 2, y + 1), (x + 1, y + h - 2)]
+        black = [c for c in corners if image.getpixel(c) == (0, 0, 0)]
+        assert not black, f"the window's empty corners {black} are black: not shaped to its drawing"
+        assert banana(image, (x, y, w, h))
+    finally:
+        app.stop()
+        backdrop.terminate()
+        desktop.start_compositor()

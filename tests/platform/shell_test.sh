@@ -50,10 +50,15 @@ cat >"$out/page.js" <<JS
   try { await fetch('http://127.0.0.1:$port/leak'); report({ fetch: 'reached' }); } catch (e) { report({ fetch: 'blocked' }); }
   __zuzu.listen('paused', (p) => report({ paused: p }));
   document.addEventListener('mousedown', (e) => report({ pageClick: [e.clientX, e.clientY] }), true);
-  // Once the page's own first layout is done, shrink its hit shapes to one corner square. (The
+  // Once the page's own first layout is done, shrink its hit shapes to one square on the
+  // character, where the window draws (without a compositor the window is shaped to its
+  // drawing, so only drawn pixels can take a click). (The
   // window stays where the page put it: moving it would make the page lay itself out again.)
   setTimeout(async () => {
-    await __zuzu.invoke('set_hit', { rects: [[0, 0, 20, 20]] });
+    const c = document.getElementById('zuzu').getBoundingClientRect();
+    const square = [Math.round(c.x + c.width / 2 - 10), Math.round(c.y + c.height / 2 - 10), 20, 20];
+    await __zuzu.invoke('set_hit', { rects: [square] });
+    report({ square });
     report({ shaped: await __zuzu.invoke('win_pos') });
   }, 2500);
 })();
@@ -74,12 +79,13 @@ sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^Zuzu$' | head -1)")"
 echo "window at $X,$Y size ${WIDTH}x$HEIGHT"
 
-# Click-through: outside the 20 × 20 shape the click reaches the catcher, inside it the page.
+# Click-through: outside the 20 × 20 square the click reaches the catcher, inside it the page.
 xdotool mousemove $((X + WIDTH - 3)) $((Y + HEIGHT - 3)) click 1
 check "a click outside the hit shapes reaches the window below" wait_for "$out/catcher.log" "ButtonPress" 3
 before=$(grep -c ButtonPress "$out/catcher.log" || true)
-xdotool mousemove $((X + 5)) $((Y + 5)) click 1
-check "a click inside the hit shapes reaches the page" wait_for "$out/app.log" '"pageClick":\[5,5\]' 3
+read -r sx sy < <(sed -n 's/.*"square":\[\([0-9]*\),\([0-9]*\),.*/\1 \2/p' "$out/app.log" | head -1)
+xdotool mousemove $((X + sx + 5)) $((Y + sy + 5)) click 1
+check "a click inside the hit shapes reaches the page" wait_for "$out/app.log" "\"pageClick\":\[$((sx + 5)),$((sy + 5))\]" 3
 check "... and not the window below" bash -c "[[ \$(grep -c ButtonPress '$out/catcher.log') == $before ]]"
 
 # The tray over D-Bus: item, title, icon, exact menu texts; pause relabels and reaches the page.

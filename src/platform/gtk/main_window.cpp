@@ -95,6 +95,7 @@ void MainWindow::create(WebKitWebContext* context, WebKitUserContentManager* con
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale), this);
+  drawn_shape_.attach(window_);
   // Realized but not mapped: the page loads and lays itself out before anyone sees it.
   gtk_widget_realize(window_);
 }

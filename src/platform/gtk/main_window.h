@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "platform/gtk/drawn_shape.h"
 
 namespace zuzu::gtk {
 
@@ -62,6 +63,7 @@ class MainWindow final : public Window {
   int last_x_ = 0, last_y_ = 0;
   // The shape last asked for, reapplied when the window is realized again.
   std::optional<std::vector<Rect>> shape_;
+  DrawnShape drawn_shape_;
 };
 
 }  // namespace zuzu::gtk
