@@ -31,6 +31,8 @@ async function onLock(payload: unknown): Promise<void> {
   await refreshStatus();
   const now = lockedOrUnset(page.status);
   const why = (payload as { why?: unknown } | null)?.why;
+  // the lock view says why it closed
+  page.status = { ...page.status, lock: { ...page.status.lock, why: typeof why === 'string' ? why : null } };
   if (now && !was) {
     if (page.status.lock.policy.hideDetails) {
       hooks.clearAlerts?.();
@@ -53,12 +55,13 @@ function onPaused(payload: unknown): void {
   hooks.clipboardPoll?.(!page.status.paused);
 }
 
-/** Subscribes to the core events, `alert` and `scan` first. */
-export function subscribeCore(): void {
+/** Subscribes to the core events, `alert` and `scan` first; `between` runs before `linked`. */
+export function subscribeCore(between: () => void = () => undefined): void {
   listen('alert', (p) => hooks.alert?.(p));
   listen('scan', (p) => {
     if (!lockedOrUnset(page.status) && typeof p === 'string') hooks.scan?.(p, 'menu');
   });
+  between();
   listen('linked', (p) => void onLinked(p));
   listen('link_hint', (p) => hooks.linkHint?.(p));
   listen('conn', (p) => {

@@ -1,5 +1,8 @@
-// Entry point: the stylesheet and the boot sequence.
+// Entry point: the stylesheet, and the boot sequence with every view the page has.
 import './style.css';
 import { boot } from './shell';
+import type { ViewPlugin } from './views';
 
-void boot().catch((e: unknown) => console.error('[zuzu] boot failed', e));
+const VIEWS: ViewPlugin[] = [];
+
+void boot(VIEWS).catch((e: unknown) => console.error('[zuzu] boot failed', e));
