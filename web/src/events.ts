@@ -91,7 +91,9 @@ export function subscribeWindow(): void {
   window.addEventListener('resize', () => void ui.layout.relayout());
   win.on('blur', () => {
     setTimeout(() => {
-      if (!document.hasFocus() && page.busy === 0 && !page.dragging && panelOpen()) void closePanel();
+      // A drop-down's list is a window of its own: opening it takes the focus from the page.
+      const choosing = document.activeElement instanceof HTMLSelectElement && ui.el.panel.contains(document.activeElement);
+      if (!document.hasFocus() && page.busy === 0 && !page.dragging && !choosing && panelOpen()) void closePanel();
     }, BLUR_CLOSE_MS);
   });
 }
