@@ -112,7 +112,7 @@ export function settingsView(svc: ViewServices): ViewHooks {
       }
     }
     const current = secretField('Current PIN to save');
-    const form = h('form', { class: 'inline' }, current, save);
+    const form = h('form', { class: 'stack policy' }, current, save);
     form.addEventListener('submit', (e) => {
       e.preventDefault();
       if (save.disabled || !current.value) return;
@@ -139,7 +139,7 @@ export function settingsView(svc: ViewServices): ViewHooks {
     const again = secretField('Repeat new');
     const change = h('button', { type: 'submit', class: 'g' }, 'Change PIN');
     const changeNote = h('p', { class: 'muted note', role: 'status' });
-    const changeForm = h('form', { class: 'stack' }, muted('Change PIN'), old, fresh, again, change, changeNote);
+    const changeForm = h('form', { class: 'stack change' }, muted('Change PIN'), old, fresh, again, change, changeNote);
     changeForm.addEventListener('submit', (e) => {
       e.preventDefault();
       const complaint = checkSecret(fresh.value, again.value);

@@ -114,7 +114,7 @@ describe('settings view', () => {
     await box(page, 'Lock chat & positions too').check();
     await page.selectOption('#settings select[aria-label="Auto-lock when idle for"]', '5');
     expect(await save.isDisabled()).toBe(false);
-    const note = page.locator('#settings form.inline + p');
+    const note = page.locator('#settings form.policy + p');
     expect(await note.textContent()).toBe('Enter your current PIN to save.');
     await pin.press('Enter');
     expect(await calls(page, 'set_lock_policy')).toEqual([]);
@@ -147,7 +147,7 @@ describe('settings view', () => {
       await page.click('#settings button.g:has-text("Change PIN")');
       await settle(page);
     };
-    const note = page.locator('#settings form.stack p.note');
+    const note = page.locator('#settings form.change p.note');
     await fill('482615', '1234', '1234');
     expect(await note.textContent()).toBe('That PIN is too easy to guess — avoid 1111 or 1234-style PINs.');
     expect(await calls(page, 'change_secret')).toEqual([]);
@@ -210,6 +210,21 @@ describe('settings view', () => {
     await settle(page);
     expect(await page.$$eval('#settings > *', (els) => els.map((e) => e.textContent)).then((t) => t.slice(t.indexOf('Account'), t.indexOf('Account') + 2))).toEqual(['Account', 'Not linked.']);
     expect(await page.$$eval('#settings button.danger', (b) => b.length)).toBe(0);
+    await page.close();
+  });
+
+  it('stays open while a drop-down has the focus: its list is a window of its own', async () => {
+    const page = await openSettings();
+    await page.focus('#settings select[aria-label="Zuzu\'s glow"]');
+    await page.evaluate(() => {
+      document.hasFocus = () => false;
+      (window as any).__fake.win('blur');
+    });
+    await page.waitForTimeout(400);
+    expect(await visibleView(page)).toBe('settings');
+    await page.focus('#settings input[placeholder="Current PIN"]');
+    await page.evaluate(() => (window as any).__fake.win('blur'));
+    await page.waitForFunction(() => (document.getElementById('panel') as HTMLElement).hidden);
     await page.close();
   });
 
