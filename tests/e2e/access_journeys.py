@@ -107,6 +107,17 @@ def forget_the_pin(app):
     desktop.wait_until("the reset", lambda: app.invoke("status")["lock"]["setup"], 10, 0.3)
 
 
+def finish(app):
+    """Stops the program and leaves no PIN in the keyring for the journeys after this one."""
+    try:
+        if not app.session:
+            app.stop()
+            app.start_driven()
+        forget_the_pin(app)
+    finally:
+        app.stop()
+
+
 def start_fresh(app, linked=True):
     app.start_driven()
     forget_the_pin(app)
@@ -160,7 +171,7 @@ def first_run_sets_a_pin_and_links(world, steps):
         desktop.key("Escape")
         wait_for_panel(steps, "closed", shown=False)
     finally:
-        app.stop()
+        finish(app)
 
 
 @journey
@@ -197,7 +208,7 @@ def lock_from_the_tray_the_menu_and_the_shortcut_then_unlock(world, steps):
         wait_for_view(app, "chat", 30)
         locked_on_screen(steps, "unlocked-at-last", locked=False)
     finally:
-        app.stop()
+        finish(app)
 
 
 @journey
@@ -230,7 +241,7 @@ def wrong_pins_make_her_wait_then_the_right_pin_opens(world, steps):
         assert app.invoke("status")["lock"]["fails"] == 0
         locked_on_screen(steps, "unlocked", locked=False)
     finally:
-        app.stop()
+        finish(app)
 
 
 @journey
@@ -254,7 +265,7 @@ def a_forgotten_pin_is_reset_by_unlinking(world, steps):
         assert status["lock"]["setup"] and not status["linked"], status
         assert len(world.service.requests("/logout")) == before + 1, "the old device was not revoked"
     finally:
-        app.stop()
+        finish(app)
 
 
 def settings_tab(app):
@@ -335,7 +346,7 @@ def settings_reach_the_core(world, steps):
         steps.shot("unlinked")
         assert not app.invoke("status")["lock"]["setup"], "unlinking while unlocked lost the PIN"
     finally:
-        app.stop()
+        finish(app)
 
 
 class ReportingApp(App):
@@ -459,4 +470,4 @@ def the_outfit_and_glow_survive_a_restart(world, steps):
         assert seen["hat"] == "cap" and seen["glow"] == "off", seen
         steps.shot("settings-after-restart")
     finally:
-        app.stop()
+        finish(app)
