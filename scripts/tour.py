@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A short scripted tour of Zuzu for a machine without a display: starts the program, uses it
-as a user would (clicks, the quick menu, a drag) and saves a numbered screenshot of each step
+as a user would (clicks, the quick menu, a drag, a first PIN, the link, settings) and saves a numbered screenshot of each step
 plus a contact sheet of them all. Run inside `scripts/with-desktop --wm` (scripts/run does).
 
   tour.py ZUZU_BINARY SHOTS_DIR
@@ -38,7 +38,8 @@ def main():
 
     def character():
         image = desktop.screenshot(shots / ".probe.png")
-        points = desktop.pixels_where(image, desktop.colourful, desktop.geometry(desktop.main_window()))
+        # the banana's own yellow: an open panel or a bubble's emoji must not pull the box aside
+        points = desktop.pixels_where(image, desktop.exactly("#dbe64e"), desktop.geometry(desktop.main_window()))
         x, y, w, h = desktop.bounding_box(points)
         return x + w // 2, y + h // 2
 
@@ -61,6 +62,27 @@ def main():
         shot("double-click-opens-the-panel-below", 1.2)
         desktop.key("Escape")
         shot("back-to-the-character", 0.8)
+        # First run: a PIN, then the link (the demo service approves a code by itself after 4 s).
+        x, y = character()
+        desktop.click(x, y)
+        shot("a-click-asks-for-a-pin", 1.2)
+        desktop.sh("xdotool", "type", "--delay", "60", "482615")
+        desktop.key("Tab")
+        desktop.sh("xdotool", "type", "--delay", "60", "482615")
+        desktop.key("Return")
+        shot("pin-set-connect-next", 4.0)
+        desktop.key("Return")  # "Connect" has the focus
+        shot("the-link-code", 2.0)
+        shot("linked", 8.0)
+        # Settings, from the quick menu: Open chat, Pause, Lock Zuzu, Settings…
+        desktop.key("Escape")
+        time.sleep(0.8)
+        x, y = character()
+        desktop.click(x, y, button=3)
+        time.sleep(0.8)
+        desktop.key("Down", "Down", "Down", "Down", "Return")
+        shot("settings", 1.5)
+        desktop.key("Escape")
     finally:
         proc.terminate()
         proc.wait(10)

@@ -21,6 +21,11 @@ export interface Note {
   /** An extra element under the text. */
   meta?: HTMLElement | null | undefined;
   actions?: NoteAction[] | undefined;
+  /**
+   * Shown in the bubble even while the panel is open, beside it: for the few notes the user
+   * must not miss while a view has the panel (the wipe after too many wrong secrets).
+   */
+  overPanel?: boolean | undefined;
 }
 
 export const NOTE_MS = 6000;
@@ -72,7 +77,7 @@ export class Bubble {
 
   /** Say a note: toast while the panel is open, queue behind a showing bubble for alerts. */
   say(note: Note): void {
-    if (this.deps.panelOpen()) {
+    if (this.deps.panelOpen() && !note.overPanel) {
       this.deps.toast(note.text, note.level);
       return;
     }

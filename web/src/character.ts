@@ -1,9 +1,8 @@
 // The character renderer: moods, the 180 ms tick with blinking, bobbing and the idle
 // walk, facing, the padlock and the glow mode. The sprite data and pose table are in sprite.ts.
 
-import { CELL, GRID_H, GRID_W, PADLOCK, compose, pose, type Mood, type Outfit, SLOTS } from './sprite';
+import { CELL, GRID_H, GRID_W, PADLOCK, compose, pose, type Mood, type Outfit } from './sprite';
 import type { Rect, Side } from './layout';
-import { KEYS, isPlainObject, readJson, readText } from './storage';
 
 export const TICK_MS = 180;
 export const DEFAULT_MOOD_MS = 2500;
@@ -75,6 +74,16 @@ export class Character {
   setMood(m: Mood, ms: number = DEFAULT_MOOD_MS): void {
     this.moodName = m;
     this.moodEnd = this.now() + ms;
+  }
+
+  /**
+   * The bubble's talking face. It never cuts into a mood someone set on purpose: a caller that
+   * says a phrase and sets its mood gets that mood whichever it does first, and the talk shows
+   * only while she would otherwise be idle (or is talking already).
+   */
+  talk(ms: number): void {
+    const free = this.moodName === 'idle' || this.moodName === 'talk' || this.now() >= this.moodEnd;
+    if (free) this.setMood('talk', ms);
   }
 
   setOutfit(outfit: Outfit): void {
@@ -206,35 +215,4 @@ export class Character {
     const transform = shift ? `translateY(${shift}px)` : '';
     if (this.canvas.style.transform !== transform) this.canvas.style.transform = transform;
   }
-}
-
-/** The stored outfit; anything but an object of texts counts as nothing worn. */
-export function readOutfit(): Outfit {
-  const raw = readJson<Record<string, unknown>>(KEYS.outfit, {}, isPlainObject);
-  const out: Outfit = {};
-  for (const slot of SLOTS) {
-    const v = raw[slot];
-    if (typeof v === 'string' && v) out[slot] = v;
-  }
-  return out;
-}
-
-export type GlowMode = 'always' | 'auto' | 'off';
-
-/** The stored glow mode; any other value counts as "always". Accepts a JSON-quoted value too. */
-export function readGlow(): GlowMode {
-  let v = readText(KEYS.glow);
-  if (v && v.startsWith('"')) {
-    try {
-      v = String(JSON.parse(v));
-    } catch {
-      v = null;
-    }
-  }
-  return v === 'auto' || v === 'off' ? v : 'always';
-}
-
-/** Sets data-glow on the document root; "auto" cannot read the background, so it glows. */
-export function applyGlow(mode: GlowMode, root: HTMLElement = document.documentElement): void {
-  root.dataset.glow = mode === 'off' ? 'off' : 'on';
 }

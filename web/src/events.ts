@@ -31,6 +31,8 @@ async function onLock(payload: unknown): Promise<void> {
   await refreshStatus();
   const now = lockedOrUnset(page.status);
   const why = (payload as { why?: unknown } | null)?.why;
+  // the lock view says why it closed
+  page.status = { ...page.status, lock: { ...page.status.lock, why: typeof why === 'string' ? why : null } };
   if (now && !was) {
     if (page.status.lock.policy.hideDetails) {
       hooks.clearAlerts?.();
@@ -53,12 +55,13 @@ function onPaused(payload: unknown): void {
   hooks.clipboardPoll?.(!page.status.paused);
 }
 
-/** Subscribes to the core events, `alert` and `scan` first. */
-export function subscribeCore(): void {
+/** Subscribes to the core events, `alert` and `scan` first; `between` runs before `linked`. */
+export function subscribeCore(between: () => void = () => undefined): void {
   listen('alert', (p) => hooks.alert?.(p));
   listen('scan', (p) => {
     if (!lockedOrUnset(page.status) && typeof p === 'string') hooks.scan?.(p, 'menu');
   });
+  between();
   listen('linked', (p) => void onLinked(p));
   listen('link_hint', (p) => hooks.linkHint?.(p));
   listen('conn', (p) => {
@@ -88,7 +91,9 @@ export function subscribeWindow(): void {
   window.addEventListener('resize', () => void ui.layout.relayout());
   win.on('blur', () => {
     setTimeout(() => {
-      if (!document.hasFocus() && page.busy === 0 && !page.dragging && panelOpen()) void closePanel();
+      // A drop-down's list is a window of its own: opening it takes the focus from the page.
+      const choosing = document.activeElement instanceof HTMLSelectElement && ui.el.panel.contains(document.activeElement);
+      if (!document.hasFocus() && page.busy === 0 && !page.dragging && !choosing && panelOpen()) void closePanel();
     }, BLUR_CLOSE_MS);
   });
 }

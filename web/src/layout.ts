@@ -214,6 +214,8 @@ export interface PopupRequest {
   verticalFirst: boolean;
   /** Anchor height for side placements; the box's vertical centre when absent. */
   anchor?: number;
+  /** Only these sides (a bubble beside the open panel keeps off the panel's side). */
+  sides?: readonly Side[];
 }
 
 export interface Placement {
@@ -229,7 +231,9 @@ const isVertical = (s: Side): boolean => s === 'above' || s === 'below';
 export function placePopup(q: PopupRequest): Placement {
   const { box, area, w, h, mw, mh, gap } = q;
   const sp = freeSpace(box, area, gap);
-  const order = sideOrder(sp, q.verticalFirst);
+  const all = sideOrder(sp, q.verticalFirst);
+  const allowed = all.filter((s) => !q.sides || q.sides.includes(s));
+  const order = allowed.length ? allowed : all;
   const fits = (s: Side): boolean =>
     isVertical(s) ? sp[s] >= h && area.w >= w : sp[s] >= w && area.h >= h;
   const fitsMin = (s: Side): boolean => (isVertical(s) ? sp[s] >= Math.min(mh, h) : sp[s] >= Math.min(mw, w));
@@ -276,13 +280,21 @@ export function placePopup(q: PopupRequest): Placement {
   return { side, rect, tail };
 }
 
-/** The window: the box, or the box united with the popup grown by the margin; rounded. */
-export function windowRect(box: Rect, popup: Rect | null): Rect {
+/** The sides left to a bubble shown beside the panel placed on `panel`: across from it. */
+export function sidesBeside(panel: Side): Side[] {
+  if (panel === 'left') return ['right', 'above', 'below'];
+  if (panel === 'right') return ['left', 'above', 'below'];
+  return ['left', 'right'];
+}
+
+/** The window: the box, or the box united with the popups grown by the margin; rounded. */
+export function windowRect(box: Rect, popups: Rect | null | readonly Rect[]): Rect {
   let x0 = box.x;
   let y0 = box.y;
   let x1 = right(box);
   let y1 = bottom(box);
-  if (popup) {
+  const list = popups == null ? [] : Array.isArray(popups) ? popups : [popups as Rect];
+  for (const popup of list) {
     x0 = Math.min(x0, popup.x - POPUP_MARGIN);
     y0 = Math.min(y0, popup.y - POPUP_MARGIN);
     x1 = Math.max(x1, right(popup) + POPUP_MARGIN);

@@ -5,8 +5,8 @@
 import { invoke } from './bridge';
 import {
   BOX_H, BOX_W, BUBBLE, BUBBLE_ANCHOR, FALLBACK_SCREEN, PANEL, characterShapes, isSpots, keepInside,
-  placePopup, relativePosition, restore, screenKey, screenOf, snap, usableScreens, windowRect,
-  type Placement, type Rect, type Screen, type Spots,
+  placePopup, relativePosition, restore, screenKey, screenOf, sidesBeside, snap, usableScreens, windowRect,
+  type Placement, type Rect, type Screen, type Side, type Spots,
 } from './layout';
 import { HIT_POSES, compose, type Outfit } from './sprite';
 import { KEYS, readJson, readText, writeJson, writeText } from './storage';
@@ -193,20 +193,27 @@ export class LayoutDriver {
     const box = this.boxRect;
     const area = screen.work;
 
+    // The panel, or the bubble; a bubble meant to be seen over the panel goes beside it.
     let shown: ShownPopup | null = null;
-    if (this.env.panelOpen()) {
-      const p = placePopup({ box, area, w: PANEL.w, h: PANEL.h, mw: PANEL.mw, mh: PANEL.mh, gap: PANEL.gap, verticalFirst: true });
-      shown = { kind: 'panel', ...p };
-    } else if (this.env.bubbleShowing()) {
+    let beside: ShownPopup | null = null;
+    const bubbleAt = (sides?: readonly Side[]): ShownPopup => {
       const m = this.measureBubble();
       const p = placePopup({
         box, area, w: Math.min(BUBBLE.maxW, m.w), h: m.h, mw: BUBBLE.mw, mh: BUBBLE.mh, gap: BUBBLE.gap,
-        verticalFirst: false, anchor: box.y + BUBBLE_ANCHOR,
+        verticalFirst: false, anchor: box.y + BUBBLE_ANCHOR, ...(sides ? { sides } : {}),
       });
-      shown = { kind: 'bubble', ...p };
+      return { kind: 'bubble', ...p };
+    };
+    if (this.env.panelOpen()) {
+      const p = placePopup({ box, area, w: PANEL.w, h: PANEL.h, mw: PANEL.mw, mh: PANEL.mh, gap: PANEL.gap, verticalFirst: true });
+      shown = { kind: 'panel', ...p };
+      if (this.env.bubbleShowing()) beside = bubbleAt(sidesBeside(p.side));
+    } else if (this.env.bubbleShowing()) {
+      shown = bubbleAt();
     }
 
-    const win = windowRect(box, shown?.rect ?? null);
+    const popups = [shown, beside].filter((p): p is ShownPopup => p != null);
+    const win = windowRect(box, popups.map((p) => p.rect));
     const offset = { x: box.x - win.x, y: box.y - win.y };
     const moved = !this.lastPlaced || this.lastPlaced.x !== win.x || this.lastPlaced.y !== win.y;
     const offsetChanged = offset.x !== this.offset.x || offset.y !== this.offset.y;
@@ -227,24 +234,22 @@ export class LayoutDriver {
     const hits = characterShapes(HIT_POSES.map(([f, l, a]) => compose(f, l, a, outfit)), offset);
     const panelEl = this.el.panel;
     const bubbleEl = this.el.bubble;
-    if (shown) {
-      const rel = { x: shown.rect.x - win.x, y: shown.rect.y - win.y, w: shown.rect.w, h: shown.rect.h };
+    const placed = new Set<HTMLElement>();
+    for (const popup of popups) {
+      const rel = { x: popup.rect.x - win.x, y: popup.rect.y - win.y, w: popup.rect.w, h: popup.rect.h };
       hits.push([rel.x, rel.y, rel.w, rel.h]);
-      const target = shown.kind === 'panel' ? panelEl : bubbleEl;
-      const other = shown.kind === 'panel' ? bubbleEl : panelEl;
+      const target = popup.kind === 'panel' ? panelEl : bubbleEl;
       const s = target.style;
       s.left = `${Math.round(rel.x)}px`;
       s.top = `${Math.round(rel.y)}px`;
       s.width = `${Math.round(rel.w)}px`;
       s.height = `${Math.round(rel.h)}px`;
-      s.setProperty('--tail', `${Math.round(shown.tail)}px`);
-      target.dataset.side = shown.side;
+      s.setProperty('--tail', `${Math.round(popup.tail)}px`);
+      target.dataset.side = popup.side;
       s.visibility = 'visible';
-      other.style.visibility = '';
-    } else {
-      panelEl.style.visibility = '';
-      bubbleEl.style.visibility = '';
+      placed.add(target);
     }
+    for (const el of [panelEl, bubbleEl]) if (!placed.has(el)) el.style.visibility = '';
 
     const rounded = hits.map((r) => r.map((v) => Math.round(v)));
     const text = JSON.stringify(rounded);

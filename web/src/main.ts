@@ -1,5 +1,10 @@
-// Entry point: the stylesheet and the boot sequence.
+// Entry point: the stylesheet, and the boot sequence with every view the page has.
 import './style.css';
+import { accessView } from './access';
+import { settingsView } from './settings';
 import { boot } from './shell';
+import type { ViewPlugin } from './views';
 
-void boot().catch((e: unknown) => console.error('[zuzu] boot failed', e));
+const VIEWS: ViewPlugin[] = [accessView, settingsView];
+
+void boot(VIEWS).catch((e: unknown) => console.error('[zuzu] boot failed', e));

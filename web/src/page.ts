@@ -27,24 +27,34 @@ export interface PhraseOptions {
 }
 
 /**
- * Extension points for the views (chat, alerts, positions, access, wallet, settings, scan). Each
- * is optional: until a view
- * registers its hook, the shell does only its own share of the reaction.
+ * Extension points for the views (chat, alerts, positions, access, wallet, settings, scan). Boot
+ * receives them (see views.ts) and installs them before its first step, so no reaction can run
+ * before the views that answer it exist. Each is optional: without it the shell does only its own
+ * share of the reaction.
  */
 export interface ViewHooks {
-  /** A view was shown (rebuild, reload); the wallet gets the pending options. */
-  shown?: Partial<Record<ViewName, (opts?: WalletOptions) => void>>;
+  /**
+   * A view was shown (rebuild, reload); the wallet gets the pending options. A view that draws
+   * from data it must fetch answers a promise: the first control gets the focus once it settles.
+   */
+  shown?: Partial<Record<ViewName, (opts?: WalletOptions) => void | Promise<void>>>;
   /** The wallet view is being left: stop its timers (the shell sends `wallet_close`). */
   walletClosing?: () => void;
   alert?: (payload: unknown) => void;
   scan?: (address: string, origin: 'menu' | 'alert') => void;
+  /** Boot step 4, between the `scan` and `linked` subscriptions: draw the recent scans. */
+  drawRecentScans?: () => void;
+  /** Boot step 6: the empty-chat hint, when the chat log is empty. */
+  emptyChatHint?: () => void;
+  /** The number of chat answers given by the page itself this session (Settings shows it). */
+  answerCount?: () => number;
   linkHint?: (hint: unknown) => void;
   /** After a `linked` event: forget the pending link code and hint. */
   linkedChanged?: () => void;
   /** Redraw the connection banner (the Alerts view is showing). */
   conn?: () => void;
   walletLocked?: (why: unknown) => void;
-  /** Empties the alert list and the seen alert ids (lock with hidden details). */
+  /** Empties the alert list and the seen alert ids (lock with hidden details, PIN reset). */
   clearAlerts?: () => void;
   /** Chat form submit with the message text. */
   chatSubmit?: (text: string) => void;
@@ -56,6 +66,7 @@ export interface ViewHooks {
   startPositionWatch?: () => void;
 }
 
+/** The hooks boot installed; empty until then. */
 export const hooks: ViewHooks = {};
 
 export const page = {

@@ -8,6 +8,7 @@ import {
   FIRST_CONTROL_ORDER, MAIN_VIEWS, VIEWS, defaultView, lockedOrUnset, readStatus, route, serviceHost,
   type MainView, type Status, type ViewName,
 } from './state';
+import { clearSecrets } from './secret';
 import { TOAST_MAX, clean } from './text';
 
 export const TOAST_MS = 5000;
@@ -43,13 +44,20 @@ function closeWallet(): void {
   quiet('wallet_close');
 }
 
+/** Settles when the view shown last has drawn its data. */
+let drawn: Promise<void> = Promise.resolve();
+
 /** Shows view `v` after routing; answers the view shown. */
 export function showView(v: string): ViewName {
   const el = ui.el;
   const t = route(v, page.status);
   if (t !== 'wallet' && currentView() === 'wallet') closeWallet();
   if (MAIN_VIEWS.includes(t)) page.lastMain = t as MainView;
-  for (const name of VIEWS) el.views[name].hidden = name !== t;
+  for (const name of VIEWS) {
+    // a secret typed into a view never outlives the view being left
+    if (name !== t && !el.views[name].hidden) clearSecrets(el.views[name]);
+    el.views[name].hidden = name !== t;
+  }
   for (const b of el.tabs.querySelectorAll<HTMLElement>('[data-tab]')) {
     const on = b.dataset.tab === t;
     b.classList.toggle('on', on);
@@ -59,16 +67,26 @@ export function showView(v: string): ViewName {
   }
   el.lockbtn.hidden = lockedOrUnset(page.status);
   if (t === 'alerts') setUnread(0);
+  let drawing: void | Promise<void>;
   if (t === 'wallet') {
     const opts = page.pendingWallet ?? undefined;
     page.pendingWallet = null;
-    hooks.shown?.wallet?.(opts);
+    drawing = hooks.shown?.wallet?.(opts);
   } else {
-    hooks.shown?.[t]?.();
+    drawing = hooks.shown?.[t]?.();
   }
-  focusFirst();
+  if (drawing instanceof Promise) {
+    // the first control is the one the view draws from its data: wait for it
+    drawn = drawing.catch(() => undefined).then(() => {
+      if (currentView() === t) focusFirst();
+    });
+  } else {
+    drawn = Promise.resolve();
+    focusFirst();
+  }
   return t;
 }
+
 
 /** Moves focus to the first control of the first visible view. */
 export function focusFirst(): void {
@@ -81,7 +99,9 @@ export function focusFirst(): void {
     return;
   }
   const view = el.views[v];
+  // a view may name its first control when it is not the first field (a biometric button)
   const target =
+    view.querySelector<HTMLElement>('[data-first]') ??
     view.querySelector<HTMLElement>('input') ??
     view.querySelector<HTMLElement>('button.p') ??
     view.querySelector<HTMLElement>('button');
@@ -96,6 +116,7 @@ export async function openPanel(v?: string): Promise<void> {
   showView(v ?? defaultView(page.status, page.lastMain));
   await ui.layout.relayout(!wasOpen);
   win.focus();
+  await drawn;
   focusFirst();
 }
 
@@ -104,6 +125,7 @@ export async function closePanel(): Promise<void> {
   if (currentView() === 'wallet') closeWallet();
   ui.el.panel.hidden = true;
   ui.el.toast.hidden = true;
+  clearSecrets(ui.el.panel);
   await ui.layout.relayout(true);
 }
 

@@ -1,26 +1,20 @@
-// The UI shell: builds the page's machines and runs the boot sequence. The panel,
-// speech, input and event reactions live in their own modules; the views built later plug in
-// through `hooks` (page.ts).
+// The UI shell: builds the page's machines, hands the views their services and runs the boot
+// sequence. The panel, speech, input and event reactions live in their own modules; the views
+// plug in through the hooks boot receives (views.ts).
 
-import { quiet, testSurfaceWanted } from './bridge';
+import { invoke, present, quiet, testSurfaceWanted } from './bridge';
 import { Bubble, domBubbleView } from './bubble';
-import { Character, applyGlow, readGlow, readOutfit } from './character';
+import { Character } from './character';
 import { subscribeCore, subscribeWindow } from './events';
 import { wireInput } from './input';
 import { LayoutDriver } from './layoutDriver';
-import { busy, errorAfterCall, openPanel, refreshStatus, setUnread, toast } from './panel';
-import { findElements, hooks, page, panelOpen, phrases, reducedMotion, ui, type PhraseOptions } from './page';
+import { looks } from './outfit';
+import { busy, closePanel, errorAfterCall, openPanel, refreshStatus, setUnread, showView, toast } from './panel';
+import { currentView, findElements, hooks, page, panelOpen, phrases, reducedMotion, ui, type PhraseOptions } from './page';
 import type { Kind, Values } from './phrases';
 import { firstWords, say, sayPhrase, setMood, startBackground } from './speech';
-import type { Outfit } from './sprite';
-import { lockedOrUnset, lockedWithSecret } from './state';
-
-/** Hands a new outfit to the renderer and re-sends the hit shapes (the Settings view calls it). */
-export function setOutfit(outfit: Outfit): void {
-  ui.character.setOutfit(outfit);
-  ui.layout.forgetHits();
-  void ui.layout.relayout();
-}
+import { lockedOrUnset, lockedWithSecret, readStatus, serviceHost } from './state';
+import { mergeHooks, realClock, type ViewPlugin, type ViewServices } from './views';
 
 function build(): void {
   const el = findElements();
@@ -33,7 +27,7 @@ function build(): void {
     panelOpen,
     toast,
     relayout: () => void ui.layout.relayout(),
-    talk: (ms) => setMood('talk', ms),
+    talk: (ms) => ui.character.talk(ms),
     openPanel: (v) => void openPanel(v),
   });
   ui.character = new Character(el.canvas, {
@@ -48,26 +42,74 @@ function build(): void {
     moveBy: (dx) => ui.layout.moveBy(dx),
     relayout: () => void ui.layout.relayout(),
   });
+  // A new outfit changes the hit shapes too: send them again even if the box stayed.
+  looks.onOutfit((o) => {
+    ui.character.setOutfit(o);
+    ui.layout.forgetHits();
+    void ui.layout.relayout();
+  });
 }
 
-/** The boot sequence; runs once when the page loads. */
-export async function boot(): Promise<void> {
+/** What every view receives. */
+function services(): ViewServices {
+  return {
+    invoke,
+    status: () => page.status,
+    refreshStatus,
+    setLock: (raw) => {
+      page.status = readStatus({ lock: raw }, page.status);
+      return page.status.lock;
+    },
+    setPrefs: (raw) => {
+      page.status = readStatus({ prefs: raw }, page.status);
+    },
+    show: showView,
+    open: openPanel,
+    panelOpen,
+    currentView,
+    say,
+    mood: setMood,
+    toast,
+    busy,
+    present: (err) => present(err, serviceHost(page.status.origin)),
+    errorAfterCall,
+    clearAlerts: () => {
+      hooks.clearAlerts?.();
+      setUnread(0);
+    },
+    restartClipboardPoll: () => hooks.clipboardPoll?.(!page.status.paused),
+    answerCount: () => hooks.answerCount?.() ?? 0,
+    looks: {
+      outfit: () => looks.outfit(),
+      setOutfit: (o) => looks.setOutfit(o),
+      glow: () => looks.glow(),
+      setGlow: (g) => looks.setGlow(g),
+    },
+    clock: realClock,
+  };
+}
+
+/** The boot sequence; runs once when the page loads, with the views it is given. */
+export async function boot(views: readonly ViewPlugin[] = []): Promise<void> {
   build();
+  Object.assign(hooks, mergeHooks(views.map((v) => v(services()))));
+  Object.freeze(hooks);
   // 1. glow, outfit, the animation tick
-  applyGlow(readGlow());
-  ui.character.setOutfit(readOutfit());
+  looks.load();
+  ui.character.setOutfit(looks.outfit());
   ui.character.start();
   // 2. status
   await refreshStatus();
   // 3. layout: screens, saved spot, screen poll
   await ui.layout.start();
-  // 4. input and core events (the scan view draws its recent scans when it lands)
+  // 4. input and core events, the recent scans drawn between `scan` and `linked`
   wireInput();
-  subscribeCore();
+  subscribeCore(() => hooks.drawRecentScans?.());
   // 5. window notifications
   subscribeWindow();
-  // 6. clipboard prompt poll, first frame, first layout
+  // 6. clipboard prompt poll, the empty-chat hint, first frame, first layout
   hooks.clipboardPoll?.(!page.status.paused);
+  hooks.emptyChatHint?.();
   ui.el.lockbtn.hidden = lockedOrUnset(page.status);
   ui.character.tick();
   await ui.layout.relayout();
@@ -89,9 +131,11 @@ function exposeForTests(): void {
     setUnread,
     queueLength: () => ui.bubble.queue.length,
     mood: () => ui.character.mood,
-    setOutfit,
+    setMood,
+    setOutfit: (o: Record<string, string>) => looks.setOutfit(o),
     placement: () => ui.layout.placement,
     busy: (ms: number) => busy(new Promise((r) => setTimeout(r, ms))),
     errorAfterCall,
+    closePanel,
   };
 }

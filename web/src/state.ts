@@ -118,7 +118,8 @@ export function readStatus(raw: unknown, prev: Status = defaultStatus()): Status
       maxFails: num(lock.maxFails, prev.lock.maxFails),
       waitMs: num(lock.waitMs, prev.lock.waitMs),
       tampered: bool(lock.tampered, prev.lock.tampered),
-      why: typeof lock.why === 'string' ? lock.why : null,
+      // `status` carries no reason; the last `lock` event's stays until another one comes
+      why: 'why' in lock ? (typeof lock.why === 'string' ? lock.why : null) : prev.lock.why,
     },
   };
 }

@@ -81,12 +81,30 @@ export async function launch(): Promise<{ context: BrowserContext; close: () => 
 export interface FakeStatus {
   linked?: boolean;
   paused?: boolean;
+  prefs?: { clipboard?: boolean; calls?: boolean };
+  ai?: number;
   lock?: {
     setup?: boolean;
     locked?: boolean;
     live?: boolean;
+    kind?: string;
+    bio?: boolean;
+    fails?: number;
+    waitMs?: number;
+    tampered?: boolean;
     policy?: Record<string, unknown>;
   };
+}
+
+/**
+ * One queued answer of the fake core: `ok` (the result) or `err` (the rejection text), after
+ * `delayMs`; with `status`, the fake's status becomes that from then on.
+ */
+export interface FakeAnswer {
+  ok?: unknown;
+  err?: string;
+  status?: FakeStatus;
+  delayMs?: number;
 }
 
 export interface FakeConfig {
@@ -124,9 +142,12 @@ function installFake(cfg: { status: FakeStatus; screens: unknown[]; storage: Rec
   const merge = (s: FakeStatus): typeof base => ({
     ...base,
     ...s,
+    prefs: { ...base.prefs, ...(s.prefs ?? {}) },
     lock: { ...base.lock, ...(s.lock ?? {}), policy: { ...base.lock.policy, ...(s.lock?.policy ?? {}) } },
   }) as typeof base;
   const state = { status: merge(cfg.status), screens: cfg.screens, winPos: { x: 0, y: 0 }, drags: 0, focus: 0 };
+  // Answers queued by a test for the views' commands, taken one per call (see FakeAnswer).
+  const answers: Record<string, FakeAnswer[]> = {};
   const calls: { cmd: string; args: unknown; t: number }[] = [];
   try {
     if (!sessionStorage.getItem('fake-init')) {
@@ -144,6 +165,7 @@ function installFake(cfg: { status: FakeStatus; screens: unknown[]; storage: Rec
     emit: (ev: string, payload: unknown) => (listeners[ev] ?? []).forEach((cb) => cb(payload)),
     win: (kind: string) => (windowCbs[kind] ?? []).forEach((cb) => cb()),
     count: (cmd: string) => calls.filter((c) => c.cmd === cmd).length,
+    answer: (cmd: string, ...a: FakeAnswer[]) => (answers[cmd] ??= []).push(...a),
   };
   (window as unknown as { __zuzu: unknown }).__zuzu = {
     exposeForTests: true,
@@ -166,8 +188,13 @@ function installFake(cfg: { status: FakeStatus; screens: unknown[]; storage: Rec
         case 'quick_menu':
         case 'set_hit':
           return Promise.resolve(null);
-        default:
-          return Promise.reject('unknown command ' + cmd);
+        default: {
+          const a = answers[cmd]?.shift();
+          if (!a) return Promise.reject('unknown command ' + cmd);
+          if (a.status) state.status = merge(a.status);
+          const settle = (): Promise<unknown> => ('err' in a ? Promise.reject(a.err) : Promise.resolve(a.ok ?? null));
+          return a.delayMs ? new Promise((r) => setTimeout(r, a.delayMs)).then(settle) : settle();
+        }
       }
     },
     listen(ev: string, cb: Cb) {
@@ -215,6 +242,10 @@ export const calls = (page: Page, cmd: string): Promise<unknown[]> =>
 
 export const emit = (page: Page, ev: string, payload: unknown): Promise<void> =>
   page.evaluate(([e, p]) => (window as any).__fake.emit(e, p), [ev, payload] as const);
+
+/** Queues answers of the fake core for `cmd`. */
+export const answer = (page: Page, cmd: string, ...a: FakeAnswer[]): Promise<void> =>
+  page.evaluate(([c, list]) => (window as any).__fake.answer(c, ...list), [cmd, a] as const);
 
 export const visibleView = (page: Page): Promise<string | null> =>
   page.evaluate(() => {

@@ -44,6 +44,17 @@ describe('bubble', () => {
     expect(bubble.queue).toHaveLength(0);
   });
 
+  it('shows a note meant to be seen over the panel in the bubble, not the toast', () => {
+    const { bubble, state } = setup(true);
+    bubble.say({ text: 'wiped', level: 'bad', ms: 12_000, overPanel: true });
+    expect(state.toasts).toEqual([]);
+    expect(state.visible).toBe(true);
+    vi.advanceTimersByTime(11_999);
+    expect(state.visible).toBe(true);
+    vi.advanceTimersByTime(1);
+    expect(state.visible).toBe(false);
+  });
+
   it('queues alerts behind a showing bubble, keeping the newest 10', () => {
     const { bubble, state } = setup();
     bubble.say({ text: 'first', alert: true, ms: 0 });

@@ -180,6 +180,25 @@ describe('idle walk', () => {
   });
 });
 
+describe('moods and the bubble', () => {
+  it('a bubble talks only over idle: a mood set before or after the note keeps its face', () => {
+    const { ch, tick } = make();
+    ch.talk(1600);
+    expect(ch.mood).toBe('talk');
+    ch.setMood('rekt', 4000);
+    ch.talk(1600); // the wipe's bubble comes after the mood
+    expect(ch.mood).toBe('rekt');
+    tick(24); // a tick past 4000 ms: the mood has run out
+    expect(ch.mood).toBe('idle');
+    ch.setMood('happy', 2500);
+    tick(14); // 2520 ms: ended, though no tick has turned it back to idle yet
+    ch.talk(1600);
+    expect(ch.mood).toBe('talk');
+    ch.setMood('sad', 1500); // a mood said after the phrase replaces the talk at once
+    expect(ch.mood).toBe('sad');
+  });
+});
+
 describe('drawing', () => {
   it('draws the padlock over the frame only when locked with a secret', () => {
     const locked = make({ locked: true });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   BOX_H, BOX_W, BUBBLE, FALLBACK_SCREEN, PANEL, characterShapes, freeSpace, keepInside, placePopup, relativePosition,
-  restore, screenKey, screenOf, sideOrder, snap, usableScreens, windowRect, type Rect, type Screen,
+  restore, screenKey, screenOf, sideOrder, sidesBeside, snap, usableScreens, windowRect, type Rect, type Screen,
 } from '../../src/layout';
 import { HIT_POSES, compose, type Outfit } from '../../src/sprite';
 
@@ -34,6 +34,25 @@ describe('popup placement', () => {
     const p = panel(corner, HD.work);
     expect(windowRect(corner, p.rect)).toEqual({ x: 1572, y: 418, w: 356, h: 622 });
     expect(windowRect(corner, null)).toEqual({ x: 1836, y: 912, w: 84, h: 128 });
+  });
+
+  it('puts a bubble shown over the open panel beside it, never on its side, inside one window', () => {
+    for (const b of [corner, box(900, 10), box(1000, 300)]) {
+      const area = b === corner || b.y === 10 ? HD.work : { x: 0, y: 300, w: 1920, h: 300 };
+      const p = panel(b, area);
+      const q = placePopup({
+        box: b, area, w: 240, h: 80, mw: BUBBLE.mw, mh: BUBBLE.mh, gap: BUBBLE.gap, verticalFirst: false,
+        anchor: b.y + 34, sides: sidesBeside(p.side),
+      });
+      expect(q.side).not.toBe(p.side);
+      const overlap = q.rect.x < p.rect.x + p.rect.w && p.rect.x < q.rect.x + q.rect.w &&
+        q.rect.y < p.rect.y + p.rect.h && p.rect.y < q.rect.y + q.rect.h;
+      expect(overlap).toBe(false);
+      const win = windowRect(b, [p.rect, q.rect]);
+      for (const r of [p.rect, q.rect, b]) {
+        expect(r.x >= win.x && r.y >= win.y && r.x + r.w <= win.x + win.w && r.y + r.h <= win.y + win.h).toBe(true);
+      }
+    }
   });
 
   it('puts the tail under the character, at least 14 from the corners', () => {
