@@ -1,5 +1,7 @@
 // Entry point: the stylesheet and the boot sequence.
 import './style.css';
+import { chatBooted, plugChatViews } from './chatViews';
 import { boot } from './shell';
 
-void boot().catch((e: unknown) => console.error('[zuzu] boot failed', e));
+plugChatViews();
+void boot().then(chatBooted).catch((e: unknown) => console.error('[zuzu] boot failed', e));

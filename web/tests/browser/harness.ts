@@ -95,7 +95,12 @@ export interface FakeConfig {
   storage?: Record<string, string>;
   /** Emulate prefers-reduced-motion (no idle walk, no bob): positions stay put. */
   still?: boolean;
+  /** Answers of other commands: one, or a list used in turn (the last one repeats). */
+  answers?: Record<string, FakeAnswer | FakeAnswer[]>;
 }
+
+/** A fake command answer: its result, or the error text it rejects with. */
+export type FakeAnswer = { ok: unknown } | { err: string };
 
 /** Status of a linked, unlocked page with a secret set. */
 export const UNLOCKED: FakeStatus = { linked: true, lock: { setup: false, locked: false, live: true } };
@@ -109,7 +114,12 @@ export const HD_SCREEN = {
 };
 
 /** Runs in the page before its script: the fake desktop shell. */
-function installFake(cfg: { status: FakeStatus; screens: unknown[]; storage: Record<string, string> }): void {
+function installFake(cfg: {
+  status: FakeStatus;
+  screens: unknown[];
+  storage: Record<string, string>;
+  answers: Record<string, FakeAnswer | FakeAnswer[]>;
+}): void {
   type Cb = (p?: unknown) => void;
   const listeners: Record<string, Cb[]> = {};
   const windowCbs: Record<string, Cb[]> = {};
@@ -126,7 +136,7 @@ function installFake(cfg: { status: FakeStatus; screens: unknown[]; storage: Rec
     ...s,
     lock: { ...base.lock, ...(s.lock ?? {}), policy: { ...base.lock.policy, ...(s.lock?.policy ?? {}) } },
   }) as typeof base;
-  const state = { status: merge(cfg.status), screens: cfg.screens, winPos: { x: 0, y: 0 }, drags: 0, focus: 0 };
+  const state = { status: merge(cfg.status), screens: cfg.screens, winPos: { x: 0, y: 0 }, drags: 0, focus: 0, answers: cfg.answers };
   const calls: { cmd: string; args: unknown; t: number }[] = [];
   try {
     if (!sessionStorage.getItem('fake-init')) {
@@ -144,6 +154,7 @@ function installFake(cfg: { status: FakeStatus; screens: unknown[]; storage: Rec
     emit: (ev: string, payload: unknown) => (listeners[ev] ?? []).forEach((cb) => cb(payload)),
     win: (kind: string) => (windowCbs[kind] ?? []).forEach((cb) => cb()),
     count: (cmd: string) => calls.filter((c) => c.cmd === cmd).length,
+    answer: (cmd: string, a: FakeAnswer | FakeAnswer[]) => (state.answers[cmd] = a),
   };
   (window as unknown as { __zuzu: unknown }).__zuzu = {
     exposeForTests: true,
@@ -166,8 +177,12 @@ function installFake(cfg: { status: FakeStatus; screens: unknown[]; storage: Rec
         case 'quick_menu':
         case 'set_hit':
           return Promise.resolve(null);
-        default:
-          return Promise.reject('unknown command ' + cmd);
+        default: {
+          const queued = state.answers[cmd];
+          const a = Array.isArray(queued) ? (queued.length > 1 ? queued.shift() : queued[0]) : queued;
+          if (!a) return Promise.reject('unknown command ' + cmd);
+          return 'err' in a ? Promise.reject(a.err) : Promise.resolve(JSON.parse(JSON.stringify(a.ok ?? null)));
+        }
       }
     },
     listen(ev: string, cb: Cb) {
@@ -203,6 +218,7 @@ export async function openPage(context: BrowserContext, origin: string, cfg: Fak
     status: cfg.status ?? UNLOCKED,
     screens: cfg.screens ?? [HD_SCREEN],
     storage: cfg.storage ?? {},
+    answers: cfg.answers ?? {},
   });
   if (cfg.still) await page.emulateMedia({ reducedMotion: 'reduce' });
   await page.goto(`${origin}/index.html`);
