@@ -193,9 +193,13 @@ export class ChatView {
     answer.act?.();
     await this.typeInto(entry, answer.text);
     this.chips(entry, answer.chips ?? []);
+    answer.after?.();
   }
 
-  private async localAnswer(intent: Exclude<Intent, { kind: 'agent' | 'scan' }>): Promise<{ text: string; chips?: Chip[]; act?: () => void }> {
+  /** A local answer: its text, its chips, what runs while it types (`act`) and once typed (`after`). */
+  private async localAnswer(
+    intent: Exclude<Intent, { kind: 'agent' | 'scan' }>,
+  ): Promise<{ text: string; chips?: Chip[]; act?: () => void; after?: () => void }> {
     const d = this.d;
     switch (intent.kind) {
       case 'small':
@@ -212,7 +216,7 @@ export class ChatView {
       case 'wallet':
         return {
           text: 'Opening your wallet — PIN first. 🔒',
-          act: () => d.openPanel('wallet', intent.section ? { section: WALLET_SECTION[intent.section]! } : undefined),
+          after: () => d.openPanel('wallet', intent.section ? { section: WALLET_SECTION[intent.section]! } : undefined),
         };
       case 'lock':
         return { text: 'Locking up. 🔒', act: () => void d.invoke('lock_now').catch(() => undefined) };
@@ -321,6 +325,7 @@ export class ChatView {
       phrase: d.phrase,
       sayPhrase: d.sayPhrase,
       setMood: d.setMood,
+      scroll: () => this.scroll(),
     };
   }
 }

@@ -17,6 +17,8 @@ export interface CardDeps {
   /** Says a phrase in the character's voice (bubble, or toast while the panel is open). */
   sayPhrase(p: PhraseResult): void;
   setMood(m: Mood, ms: number): void;
+  /** Keeps the log at its end while it sticks there (the card grows and changes). */
+  scroll(): void;
 }
 
 interface Intent {
@@ -118,6 +120,7 @@ export function card(p: unknown, d: CardDeps): HTMLElement {
   const note = el('div', 'note muted');
   const setNote = (s: string): void => {
     note.textContent = clean(s, ELEMENT_TEXT_MAX);
+    d.scroll();
   };
 
   if (t.blocked) {
@@ -182,8 +185,9 @@ export function card(p: unknown, d: CardDeps): HTMLElement {
     row.hidden = true;
     if (t.buy) {
       const phrase = d.phrase('buy_submitted', { ticker: t.label, spent: t.size, chain: capital(t.chain) });
-      setNote(`✅ ${phrase.text}`);
+      // said first: the toast it shows shortens the log, and the note then scrolls into view
       d.sayPhrase(phrase);
+      setNote(`✅ ${phrase.text}`);
       d.setMood(phrase.mood, 2500);
     } else {
       setNote(r && r.kind === 'order' ? "✅ Sell sent to your bot wallet — I'll tell you when it fills." : '✅ Confirmed.');

@@ -99,6 +99,17 @@ describe('chat', () => {
     await page.close();
   });
 
+  it('a wallet word answers, then opens the wallet', async () => {
+    const page = await open();
+    await emit(page, 'open', 'chat');
+    await send(page, 'deposit');
+    await sleep(150);
+    expect(await texts(page, '#log .m.zuzu')).toEqual(['Opening your wallet — PIN first. 🔒']);
+    expect(await visibleView(page)).toBe('wallet');
+    expect(await calls(page, 'chat')).toEqual([]);
+    await page.close();
+  });
+
   it('summarises positions locally with the best and the worst', async () => {
     const page = await open({
       answers: {
