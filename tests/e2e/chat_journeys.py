@@ -94,9 +94,11 @@ def start_linked(world, name):
 
 
 def forget_login(app, world):
-    """Leaves the keyring and the service as a first run finds them, for the journeys after this
-    one: unlinking while locked wipes the PIN and the login; the service forgets the alerts it
-    would replay and the holds."""
+    """Leaves the keyring, the service and the pointer as a first run finds them, for the
+    journeys after this one: unlinking while locked wipes the PIN and the login; the service
+    forgets the alerts it would replay and the holds; the pointer leaves the spot where the next
+    program's bubble will show (hovering keeps a bubble up)."""
+    desktop.move(5, 5)
     try:
         app.invoke("lock_now")
         desktop.wait_until("the lock", lambda: app.invoke("lock_state")["locked"], 10, 0.3)
@@ -123,7 +125,7 @@ def small_talk_is_answered_on_the_page(world, steps):
         image = steps.shot("answered")
         assert texts(app, "#log .m.user") == ["hey zuzu"], texts(app, "#log .m.user")
         assert answer in ("Hey! 🍌", "Hi there.", "Hello! What can I do?", "Hey hey.",
-                              "Hi! Ask me anything, or paste a CA to scan.", "Yo! 🍌", "Hello hello."), answer
+                          "Hi! Ask me anything, or paste a CA to scan.", "Yo! 🍌", "Hello hello."), answer
         time.sleep(1)
         assert not world.service.requests("/api/desktop/chat"), "small talk reached the service"
         assert app.invoke("status")["ai"] == 0
@@ -287,17 +289,16 @@ def an_alert_while_locked_shows_redacted(world, steps):
         drawn = bubble_pixels(image, win)
         assert len(drawn) > 2000, f"no bubble drawn ({len(drawn)} pixels)"
         character_beside(image, win, desktop.bounding_box(drawn))
-        # The list holds it without details too (the alerts stay readable while locked).
+        # A click on the bubble opens the list. The login stays in memory while locked, so the
+        # alerts stay readable there, without details too.
         x, y, w, h = desktop.bounding_box(drawn)
         desktop.click(x + 20, y + 12)
         wait_for_panel(steps, "opened")
         shown = app.session.js("return [...document.querySelectorAll('.view')].filter(v => !v.hidden).map(v => v.id)")
-        steps.shot("list-or-lock")
-        if shown == ["alerts"]:
-            titles = texts(app, "#alist .a")
-            assert titles and "🍌 A trade filled" in titles[0] and "Unlock Zuzu for the details." in titles[0], titles
-            assert "ZUZU" not in titles[0], titles
-        else:
-            assert shown == ["lock"], shown
+        steps.shot("alert-list")
+        assert shown == ["alerts"], shown
+        entries = texts(app, "#alist .a")
+        assert entries and entries[0].startswith("🍌 A trade filled\nUnlock Zuzu for the details."), entries
+        assert "ZUZU" not in entries[0] and not texts(app, "#alist .meta"), entries
     finally:
         forget_login(app, world)
