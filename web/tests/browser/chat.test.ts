@@ -262,6 +262,37 @@ describe('alerts', () => {
     await page.close();
   });
 
+  it('the chip "What happened?" asks the agent in the chat', async () => {
+    const page = await open({ answers: { chat: reply('It dumped because…') } });
+    await emit(page, 'alert', {
+      id: 's1', level: 'bad', title: 'Stopped', body: 'x', token: 'Tok111', chain: 'solana',
+      ev: { e: 'sl_hit', ticker: '$ZUZU', pct: '-20%' },
+    });
+    expect(await texts(page, '#bubble .acts button')).toEqual(['Okay', 'What happened?', 'Positions']);
+    await page.click('#bubble .acts button:nth-child(2)');
+    await page.waitForSelector('#log .m.zuzu');
+    await sleep(100);
+    const question = '$ZUZU (Tok111 on solana): look it up and tell me what happened — why did it move?';
+    expect(await visibleView(page)).toBe('chat');
+    expect(await texts(page, '#log .m.user')).toEqual([question]);
+    expect(((await calls(page, 'chat'))[0] as { messages: unknown[] }).messages).toEqual([{ role: 'user', text: question }]);
+    await page.close();
+  });
+
+  it('a lock with hidden details empties the list and the seen ids', async () => {
+    const page = await open();
+    await emit(page, 'alert', FILL);
+    await page.evaluate(() => (window as any).__fake.setStatus({ linked: true, lock: { setup: false, locked: true, live: true } }));
+    await emit(page, 'lock', { locked: true, why: 'locked' });
+    await sleep(50);
+    await emit(page, 'open', 'alerts');
+    await sleep(50);
+    expect(await texts(page, '#alist .state div:last-child')).toEqual(['Locked — new alerts show without details until you unlock.']);
+    await emit(page, 'alert', FILL);
+    expect(await texts(page, '#alist .a .t')).toEqual(['🍌 Bought $ZUZU']);
+    await page.close();
+  });
+
   it('an alert outside the phrase book is said as title and body', async () => {
     const page = await open();
     await emit(page, 'alert', { id: 'x', title: 'Heads up', body: 'Something moved', level: 'warn' });
