@@ -6,7 +6,8 @@ import time
 import desktop
 from journey import PIN, journey, link_and_unlock
 from world import App
-from zuzu_screen import banana, bubble_pixels, centre, panel_pixels, wait_for_panel
+from zuzu_screen import (alert_bubble_pixels, banana, bubble_pixels, centre, character_beside, panel_pixels,
+                         wait_for_panel)
 
 
 @journey
@@ -181,6 +182,16 @@ def an_alert_notifies_while_hidden(world, steps):
         steps.shot("shown")
         assert "Sold $ZUZU" not in world.notes_log.read_text(), "notified while the window shows"
         assert world.notes_log.read_text().count("string \"Zuzu\"") == count
+        # Shown again, the window speaks the alert in a bubble beside the character (after the one
+        # that arrived while hidden, when that one is still up).
+        desktop.wait_until("the alert in a bubble", lambda: "Sold $ZUZU" in (app.session.js(
+            "const b = document.getElementById('bubble'); return b.hidden ? '' : b.innerText;") or ""), 40, 0.3)
+        time.sleep(0.5)
+        image = steps.shot("alert-bubble")
+        win = desktop.geometry(desktop.main_window())
+        drawn = alert_bubble_pixels(image, "good", win)
+        assert len(drawn) > 2000, f"no alert bubble drawn ({len(drawn)} pixels)"
+        character_beside(image, win, desktop.bounding_box(drawn))
     finally:
         app.stop()
 

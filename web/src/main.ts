@@ -1,10 +1,11 @@
 // Entry point: the stylesheet, and the boot sequence with every view the page has.
 import './style.css';
 import { accessView } from './access';
+import { chatView } from './chatViews';
 import { settingsView } from './settings';
 import { boot } from './shell';
 import type { ViewPlugin } from './views';
 
-const VIEWS: ViewPlugin[] = [accessView, settingsView];
+const VIEWS: ViewPlugin[] = [accessView, chatView, settingsView];
 
 void boot(VIEWS).catch((e: unknown) => console.error('[zuzu] boot failed', e));

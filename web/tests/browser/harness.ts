@@ -113,7 +113,10 @@ export interface FakeConfig {
   storage?: Record<string, string>;
   /** Emulate prefers-reduced-motion (no idle walk, no bob): positions stay put. */
   still?: boolean;
+  /** Answers of other commands: one, or a list used in turn (the last one repeats). */
+  answers?: Record<string, FakeAnswer | FakeAnswer[]>;
 }
+
 
 /** Status of a linked, unlocked page with a secret set. */
 export const UNLOCKED: FakeStatus = { linked: true, lock: { setup: false, locked: false, live: true } };
@@ -127,7 +130,12 @@ export const HD_SCREEN = {
 };
 
 /** Runs in the page before its script: the fake desktop shell. */
-function installFake(cfg: { status: FakeStatus; screens: unknown[]; storage: Record<string, string> }): void {
+function installFake(cfg: {
+  status: FakeStatus;
+  screens: unknown[];
+  storage: Record<string, string>;
+  answers: Record<string, FakeAnswer | FakeAnswer[]>;
+}): void {
   type Cb = (p?: unknown) => void;
   const listeners: Record<string, Cb[]> = {};
   const windowCbs: Record<string, Cb[]> = {};
@@ -146,8 +154,12 @@ function installFake(cfg: { status: FakeStatus; screens: unknown[]; storage: Rec
     lock: { ...base.lock, ...(s.lock ?? {}), policy: { ...base.lock.policy, ...(s.lock?.policy ?? {}) } },
   }) as typeof base;
   const state = { status: merge(cfg.status), screens: cfg.screens, winPos: { x: 0, y: 0 }, drags: 0, focus: 0 };
-  // Answers queued by a test for the views' commands, taken one per call (see FakeAnswer).
-  const answers: Record<string, FakeAnswer[]> = {};
+  // Answers a test queued for the views' commands, each used once (see `answer`), before those
+  // of the page's configuration (one, or a list used in turn, the last one repeating).
+  const queued: Record<string, FakeAnswer[]> = {};
+  const configured: Record<string, FakeAnswer[]> = Object.fromEntries(
+    Object.entries(cfg.answers).map(([cmd, a]) => [cmd, Array.isArray(a) ? [...a] : [a]]),
+  );
   const calls: { cmd: string; args: unknown; t: number }[] = [];
   try {
     if (!sessionStorage.getItem('fake-init')) {
@@ -165,7 +177,7 @@ function installFake(cfg: { status: FakeStatus; screens: unknown[]; storage: Rec
     emit: (ev: string, payload: unknown) => (listeners[ev] ?? []).forEach((cb) => cb(payload)),
     win: (kind: string) => (windowCbs[kind] ?? []).forEach((cb) => cb()),
     count: (cmd: string) => calls.filter((c) => c.cmd === cmd).length,
-    answer: (cmd: string, ...a: FakeAnswer[]) => (answers[cmd] ??= []).push(...a),
+    answer: (cmd: string, ...a: FakeAnswer[]) => (queued[cmd] ??= []).push(...a),
   };
   (window as unknown as { __zuzu: unknown }).__zuzu = {
     exposeForTests: true,
@@ -189,10 +201,12 @@ function installFake(cfg: { status: FakeStatus; screens: unknown[]; storage: Rec
         case 'set_hit':
           return Promise.resolve(null);
         default: {
-          const a = answers[cmd]?.shift();
+          const list = configured[cmd];
+          const a = queued[cmd]?.shift() ?? (list && (list.length > 1 ? list.shift() : list[0]));
           if (!a) return Promise.reject('unknown command ' + cmd);
           if (a.status) state.status = merge(a.status);
-          const settle = (): Promise<unknown> => ('err' in a ? Promise.reject(a.err) : Promise.resolve(a.ok ?? null));
+          const settle = (): Promise<unknown> =>
+            'err' in a ? Promise.reject(a.err) : Promise.resolve(JSON.parse(JSON.stringify(a.ok ?? null)));
           return a.delayMs ? new Promise((r) => setTimeout(r, a.delayMs)).then(settle) : settle();
         }
       }
@@ -230,6 +244,7 @@ export async function openPage(context: BrowserContext, origin: string, cfg: Fak
     status: cfg.status ?? UNLOCKED,
     screens: cfg.screens ?? [HD_SCREEN],
     storage: cfg.storage ?? {},
+    answers: cfg.answers ?? {},
   });
   if (cfg.still) await page.emulateMedia({ reducedMotion: 'reduce' });
   await page.goto(`${origin}/index.html`);
