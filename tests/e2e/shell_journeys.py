@@ -6,8 +6,8 @@ import time
 import desktop
 from journey import PIN, journey, link_and_unlock
 from world import App
-from zuzu_screen import (alert_bubble_pixels, banana, bubble_pixels, centre, character_beside, panel_pixels,
-                         wait_for_panel)
+from zuzu_screen import (alert_bubble_pixels, banana, bubble_pixels, centre, character_beside,
+                         drawn_character, panel_pixels, wait_for_panel)
 
 
 @journey
@@ -82,8 +82,9 @@ def clicks_open_the_styled_panel_above_and_escape_closes_it(world, steps):
             emoji = desktop.pixels_where(image, desktop.colourful, tab_bar)
             assert len(emoji) > 40, f"the tab bar shows no colour emoji ({len(emoji)} pixels)"
             desktop.key("Escape")
-            image = wait_for_panel(steps, f"{clicks}-click-escape", shown=False)
-            character = banana(image, desktop.geometry(wid))
+            wait_for_panel(steps, f"{clicks}-click-escape", shown=False)
+            character = desktop.wait_until("the character back in the window", lambda: drawn_character(
+                steps.shot(f"{clicks}-click-closed"), desktop.geometry(wid)), 5, 0.3)
             x, y = centre(character)
     finally:
         app.stop()

@@ -12,6 +12,12 @@ def banana(image, win):
     return desktop.bounding_box(points)
 
 
+def drawn_character(image, win):
+    """The character's bounding box, or None while the window shows no character."""
+    points = desktop.pixels_where(image, desktop.colourful, win)
+    return desktop.bounding_box(points) if len(points) > 300 else None
+
+
 def bubble_pixels(image, box=None):
     return desktop.pixels_where(image, desktop.exactly(BUBBLE), box)
 
