@@ -12,8 +12,12 @@
 #include <mutex>
 #include <string>
 
+#include <sodium.h>
+
 #include "core/app/commands.h"
+#include "core/app/page_message.h"
 #include "core/app/startup.h"
+#include "core/security/process_guard.h"
 #include "platform/fake/fake_platform.h"
 #include "tools/headless/driver_commands.h"
 
@@ -57,13 +61,42 @@ std::optional<zuzu::Kdf> parse_kdf(const std::string& text) {
   return kdf;
 }
 
+enum class LineRead { line, too_long, end };
+
+// One input line, never more than the message bound: the rest of a longer line is skipped
+// unread into memory. The buffer is reserved once so that no reallocation leaves a copy of a
+// secret behind; the caller wipes it after each line.
+LineRead read_line(std::string& line) {
+  line.clear();
+  bool too_long = false;
+  int c;
+  while ((c = std::getc(stdin)) != EOF) {
+    if (c == '\n') return too_long ? LineRead::too_long : LineRead::line;
+    if (too_long) continue;
+    if (line.size() >= zuzu::kMaxMessageBytes) {
+      too_long = true;
+      continue;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  if (too_long) return LineRead::too_long;
+  return line.empty() ? LineRead::end : LineRead::line;
+}
+
+void wipe(std::string& text) {
+  if (!text.empty()) sodium_memzero(text.data(), text.size());
+  text.clear();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  zuzu::guard_process();
   zuzu::StartupOptions options;
   options.http.origin = "https://korvalle.trade";
   std::optional<std::filesystem::path> store_file;
   bool manual_clock = false;
+  bool store_down = false;  // the credential store cannot be reached until driver.store.up
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
     auto value = [&]() -> std::string {
@@ -78,6 +111,8 @@ int main(int argc, char** argv) {
       store_file = value();
     } else if (flag == "--config-dir") {
       options.core.config_dir = value();
+    } else if (flag == "--store-down") {
+      store_down = true;
     } else if (flag == "--manual-clock") {
       manual_clock = true;
     } else if (flag == "--kdf") {
@@ -89,6 +124,7 @@ int main(int argc, char** argv) {
   }
 
   zuzu::fake::FakePlatform fake(store_file);
+  fake.set_store_down(store_down);
   fake.on_event = [](std::string_view name, const json& payload) {
     print({{"event", name}, {"payload", payload}});
   };
@@ -116,24 +152,40 @@ int main(int argc, char** argv) {
   zuzu::headless::Driver driver{**core, fake, manual};
 
   std::string line;
-  while (std::getline(std::cin, line)) {
+  line.reserve(zuzu::kMaxMessageBytes + 1);
+  for (;;) {
+    const LineRead read = read_line(line);
+    if (read == LineRead::end) break;
+    if (read == LineRead::too_long) {
+      wipe(line);
+      print({{"id", nullptr}, {"err", std::string(zuzu::kMessageTooLarge)}});
+      continue;
+    }
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    json request = json::parse(line, nullptr, false);
+    auto parsed = zuzu::parse_page_message(line);
+    wipe(line);
+    if (!parsed) {
+      print({{"id", nullptr}, {"err", parsed.error()}});
+      continue;
+    }
+    json& request = *parsed;
     if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+      if (request.is_object() && request.contains("args")) zuzu::wipe_secret_args(request["args"]);
       print({{"id", request.is_object() && request.contains("id") ? request["id"] : json()},
              {"err", "bad request line"}});
       continue;
     }
     json id = request.contains("id") ? request["id"] : json();
     const std::string cmd = request["cmd"];
-    const json args = request.contains("args") && !request["args"].is_null() ? request["args"]
-                                                                              : json::object();
+    json args = request.contains("args") && !request["args"].is_null()
+                    ? std::move(request["args"])
+                    : json::object();
     if (cmd.starts_with("driver.")) {
       auto result = zuzu::headless::run_driver_command(driver, cmd, args);
       print(result ? json{{"id", id}, {"ok", *result}} : json{{"id", id}, {"err", result.error()}});
       continue;
     }
-    zuzu::dispatch(**core, cmd, args, [id](zuzu::Result result) {
+    zuzu::dispatch(**core, cmd, std::move(args), [id](zuzu::Result result) {
       print(result ? json{{"id", id}, {"ok", *result}} : json{{"id", id}, {"err", result.error()}});
     });
   }
