@@ -105,6 +105,9 @@ TEST_F(Linking, UnlinkWhileLockedAndOfflineWipesAndNamesTheWayBack) {
 TEST_F(Linking, UnlinkWhileOpenKeepsTheVault) {
   std::string token;
   auto& d = start_linked(&token);
+  // Once the alert stream is up: a stream first opened after the logout would meet the revoked
+  // token and drop the login with a reason of its own before `unlink` does.
+  ASSERT_TRUE(service_->wait_for_streams(1, std::chrono::seconds(10)));
   auto answer = d.call("unlink");
   EXPECT_EQ(answer["ok"], (json{{"revoked", true}}));
   auto linked = d.wait_events("linked", 1);

@@ -2,54 +2,16 @@
 // link answer it came in, its parsed value, the authorization headers of the requests that
 // carried it, nor the HTTP and TLS libraries' buffers. The driver's memory is read the way a
 // debugger would, through /proc.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "features/feature_fixture.h"
+#include "support/memory_scan.h"
 
 namespace zuzu {
 namespace {
 
 using testing::FeatureTest;
-
-// How often `needle` occurs in the readable, writable memory of process `pid`; nullopt when that
-// memory cannot be read here.
-std::optional<int> occurrences(pid_t pid, const std::string& needle) {
-  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-  const int mem = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
-  if (!maps || mem < 0) return std::nullopt;
-  int found = 0;
-  bool read_any = false;
-  std::string line;
-  std::vector<char> chunk;
-  while (std::getline(maps, line)) {
-    std::istringstream fields(line);
-    std::string range, perms;
-    fields >> range >> perms;
-    if (perms.size() < 2 || perms[0] != 'r' || perms[1] != 'w') continue;
-    const auto dash = range.find('-');
-    const std::uint64_t begin = std::stoull(range.substr(0, dash), nullptr, 16);
-    const std::uint64_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
-    chunk.resize(end - begin);
-    const ssize_t n = ::pread(mem, chunk.data(), chunk.size(), static_cast<off_t>(begin));
-    if (n <= 0) continue;
-    read_any = true;
-    for (auto it = chunk.begin(); it != chunk.begin() + n;) {
-      it = std::search(it, chunk.begin() + n, needle.begin(), needle.end());
-      if (it == chunk.begin() + n) break;
-      ++found;
-      ++it;
-    }
-  }
-  ::close(mem);
-  if (!read_any) return std::nullopt;
-  return found;
-}
+using testing::occurrences;
 
 class TokenResidue : public FeatureTest {};
 

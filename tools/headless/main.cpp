@@ -5,6 +5,9 @@
 //
 // Commands named "driver.*" steer the fake platform and the clock; all others go to the core's
 // command table exactly as the page's calls do.
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -63,25 +66,51 @@ std::optional<zuzu::Kdf> parse_kdf(const std::string& text) {
 
 enum class LineRead { line, too_long, end };
 
-// One input line, never more than the message bound: the rest of a longer line is skipped
-// unread into memory. The buffer is reserved once so that no reallocation leaves a copy of a
-// secret behind; the caller wipes it after each line.
-LineRead read_line(std::string& line) {
-  line.clear();
-  bool too_long = false;
-  int c;
-  while ((c = std::getc(stdin)) != EOF) {
-    if (c == '\n') return too_long ? LineRead::too_long : LineRead::line;
-    if (too_long) continue;
-    if (line.size() >= zuzu::kMaxMessageBytes) {
-      too_long = true;
-      continue;
+// Input lines, never more than the message bound each: the rest of a longer line is skipped
+// unread into memory. Lines may carry a PIN, so input is read with read(2) into a buffer of our
+// own that is wiped as it is used (stdio would keep old lines in its buffer), and the line is
+// built in a string reserved once, so that no reallocation leaves a copy behind; the caller
+// wipes it after each line.
+class LineReader {
+ public:
+  LineRead read_line(std::string& line) {
+    line.clear();
+    bool too_long = false;
+    for (;;) {
+      if (pos_ == len_ && !refill()) {
+        if (too_long) return LineRead::too_long;
+        return line.empty() ? LineRead::end : LineRead::line;
+      }
+      const char c = chunk_[pos_++];
+      if (c == '\n') {
+        sodium_memzero(chunk_, pos_);  // everything up to here is read
+        return too_long ? LineRead::too_long : LineRead::line;
+      }
+      if (too_long) continue;
+      if (line.size() >= zuzu::kMaxMessageBytes) {
+        too_long = true;
+        continue;
+      }
+      line.push_back(c);
     }
-    line.push_back(static_cast<char>(c));
   }
-  if (too_long) return LineRead::too_long;
-  return line.empty() ? LineRead::end : LineRead::line;
-}
+
+ private:
+  bool refill() {
+    sodium_memzero(chunk_, sizeof chunk_);
+    pos_ = len_ = 0;
+    ssize_t n;
+    do {
+      n = ::read(0, chunk_, sizeof chunk_);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    len_ = static_cast<std::size_t>(n);
+    return true;
+  }
+
+  char chunk_[65536];
+  std::size_t pos_ = 0, len_ = 0;
+};
 
 void wipe(std::string& text) {
   if (!text.empty()) sodium_memzero(text.data(), text.size());
@@ -153,8 +182,9 @@ int main(int argc, char** argv) {
 
   std::string line;
   line.reserve(zuzu::kMaxMessageBytes + 1);
+  static LineReader input;
   for (;;) {
-    const LineRead read = read_line(line);
+    const LineRead read = input.read_line(line);
     if (read == LineRead::end) break;
     if (read == LineRead::too_long) {
       wipe(line);
