@@ -23,10 +23,14 @@ inline std::optional<int> occurrences(pid_t pid, const std::string& needle) {
     if (mem >= 0) ::close(mem);
     return std::nullopt;
   }
+  // Far more than the program ever uses; larger mappings are reservations (a sanitizer's
+  // shadow memory) that hold nothing of the program's.
+  constexpr std::uint64_t kLargest = std::uint64_t{1} << 32;
+  constexpr std::size_t kChunk = 1 << 20;
   int found = 0;
   bool read_any = false;
   std::string line;
-  std::vector<char> chunk;
+  std::vector<char> chunk(kChunk + needle.size());
   while (std::getline(maps, line)) {
     std::istringstream fields(line);
     std::string range, perms;
@@ -35,14 +39,20 @@ inline std::optional<int> occurrences(pid_t pid, const std::string& needle) {
     const auto dash = range.find('-');
     const std::uint64_t begin = std::stoull(range.substr(0, dash), nullptr, 16);
     const std::uint64_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
-    chunk.resize(end - begin);
-    const ssize_t n = ::pread(mem, chunk.data(), chunk.size(), static_cast<off_t>(begin));
-    if (n <= 0) continue;
-    read_any = true;
-    const auto last = chunk.begin() + n;
-    for (auto it = std::search(chunk.begin(), last, needle.begin(), needle.end()); it != last;
-         it = std::search(it + 1, last, needle.begin(), needle.end())) {
-      ++found;
+    if (end - begin > kLargest) continue;
+    // Chunks overlap by the needle's length less one, so no occurrence is cut in two or counted
+    // twice.
+    for (std::uint64_t at = begin; at < end; at += kChunk) {
+      const std::size_t want = static_cast<std::size_t>(
+          std::min<std::uint64_t>(kChunk + needle.size() - 1, end - at));
+      const ssize_t n = ::pread(mem, chunk.data(), want, static_cast<off_t>(at));
+      if (n <= 0) break;
+      read_any = true;
+      const auto last = chunk.begin() + n;
+      for (auto it = std::search(chunk.begin(), last, needle.begin(), needle.end()); it != last;
+           it = std::search(it + 1, last, needle.begin(), needle.end())) {
+        if (it - chunk.begin() < static_cast<std::ptrdiff_t>(kChunk)) ++found;
+      }
     }
   }
   ::close(mem);
