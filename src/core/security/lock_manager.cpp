@@ -147,7 +147,9 @@ Result cmd_lock_state(Core& core, const Args&) { return lock_state_json(core); }
 
 Result cmd_lock_setup(Core& core, const Args& args) {
   // Never create over a vault the store could not show us.
-  if (!retry_unavailable_store(core)) return std::unexpected(std::string(vault::kKeyringUnavailable));
+  if (!retry_unavailable_store(core)) {
+    return std::unexpected(std::string(vault::kKeyringUnavailable));
+  }
   const SecretBuffer secret = args.secret("secret");
   const bool touch_id = args.boolean("touchId");
   const bool had_token = has_token(core);
@@ -167,7 +169,9 @@ Result cmd_lock_setup(Core& core, const Args& args) {
 }
 
 Result cmd_unlock(Core& core, const Args& args) {
-  if (!retry_unavailable_store(core)) return std::unexpected(std::string(vault::kKeyringUnavailable));
+  if (!retry_unavailable_store(core)) {
+    return std::unexpected(std::string(vault::kKeyringUnavailable));
+  }
   const auto old_token = token_copy(core);
   const auto secret = args.secret_or_null("secret");
   std::expected<void, LockError> opened;

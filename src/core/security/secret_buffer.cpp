@@ -25,7 +25,8 @@ unsigned char* allocate(std::size_t size) {
 
 }  // namespace
 
-SecretBuffer::SecretBuffer(std::size_t size) : data_(allocate(size)), size_(size), capacity_(size) {}
+SecretBuffer::SecretBuffer(std::size_t size)
+    : data_(allocate(size)), size_(size), capacity_(size) {}
 
 SecretBuffer::SecretBuffer(std::span<const unsigned char> bytes) : SecretBuffer(bytes.size()) {
   if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());

@@ -19,7 +19,8 @@ namespace {
 // Wait before the next try after the 4th, 5th, … wrong secret in a row; the last entry holds
 // for every later one. The first three wrong secrets cost nothing but a try.
 constexpr std::uint32_t kFreeFails = 3;
-constexpr std::array<std::uint64_t, 6> kWaitsMs{30000, 60000, 120000, 300000, 900000, kLongestWaitMs};
+constexpr std::array<std::uint64_t, 6> kWaitsMs{30000,  60000,  120000,
+                                                300000, 900000, kLongestWaitMs};
 
 std::uint64_t wait_after(std::uint64_t fails_before) {
   if (fails_before + 1 <= kFreeFails) return 0;
@@ -91,7 +92,9 @@ std::expected<void, std::string> create_vault(LockState& state, CredentialStore&
 
 std::expected<SecretCheck, LockError> begin_secret_check(LockState& state, CredentialStore& store,
                                                         std::uint64_t now) {
-  if (state.store_unavailable) return std::unexpected(LockError::text(std::string(kKeyringUnavailable)));
+  if (state.store_unavailable) {
+    return std::unexpected(LockError::text(std::string(kKeyringUnavailable)));
+  }
   if (!state.vault) return std::unexpected(LockError::no_vault());
   VaultFile& file = *state.vault;
   // No wait is longer than the schedule's longest. An "until" further out (an edited record, or
