@@ -58,6 +58,18 @@ TEST_F(UnlockDuringDerivation, UiCommandsAnswerAndALockNowWins) {
   EXPECT_EQ(d->call("unlock", {{"secret", "2580"}})["ok"]["locked"], false);
 }
 
+TEST_F(UnlockDuringDerivation, SetupDerivesWithoutHoldingTheLockState) {
+  auto d = start();
+  const int setup = d->send("lock_setup", {{"secret", "2580"}, {"touchId", false}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(d->call("lock_state")["ok"]["setup"], true);
+  EXPECT_TRUE(d->call("status").contains("ok"));
+  EXPECT_FALSE(d->answered(setup)) << "the UI commands did not wait for the derivation";
+  EXPECT_EQ(d->wait_answer(setup)["ok"]["locked"], false);
+  EXPECT_EQ(d->call("lock_setup", {{"secret", "1357"}, {"touchId", false}})["err"],
+            "a PIN is already set — change it in Settings");
+}
+
 TEST_F(UnlockDuringDerivation, WaitsNeverOutlastTheLongestStep) {
   {
     auto d = start("8,1,1");

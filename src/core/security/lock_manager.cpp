@@ -4,6 +4,7 @@
 
 #include "core/app/core.h"
 #include "core/security/policy.h"
+#include "core/security/random.h"
 #include "core/security/secret_check.h"
 #include "core/security/secret_rules.h"
 #include "core/security/store_retry.h"
@@ -153,12 +154,28 @@ Result cmd_lock_setup(Core& core, const Args& args) {
   const SecretBuffer secret = args.secret("secret");
   const bool touch_id = args.boolean("touchId");
   const bool had_token = has_token(core);
-  auto created = core.lock_state.update([&](LockState& s) {
-    auto made = vault::create_vault(s, store(core), secret.view(), touch_id,
-                                    core.biometrics_available, core.clock.wall_ms());
-    s.last_activity_mono = core.clock.mono_ms();
-    return made;
-  });
+  std::expected<void, std::string> created;
+  {
+    // Like a secret check: one at a time, and the key derived without the lock state's mutex,
+    // so the UI's lock commands answer meanwhile.
+    std::lock_guard one_at_a_time(core.secret_checks);
+    if (auto refusal = core.lock_state.inspect(vault::refuse_new_vault)) {
+      return std::unexpected(std::move(*refusal));
+    }
+    const auto kind = check_secret(secret.view());
+    if (!kind) return std::unexpected(kind.error());
+    const Kdf kdf = core.lock_state.inspect([](const LockState& s) { return s.new_vault_kdf; });
+    const SecretBuffer data_key = crypto::random_secret(crypto::kKeySize);
+    auto wrapped = vault::wrap_data_key(secret.view(), kdf, data_key);
+    if (!wrapped) return std::unexpected(wrapped.error());
+    created = core.lock_state.update([&](LockState& s) {
+      auto made = vault::create_wrapped_vault(s, store(core), *kind, std::move(*wrapped), data_key,
+                                              touch_id, core.biometrics_available,
+                                              core.clock.wall_ms());
+      s.last_activity_mono = core.clock.mono_ms();
+      return made;
+    });
+  }
   if (!created) return std::unexpected(created.error());
   if (!had_token && has_token(core)) {
     start_alert_poller(core);

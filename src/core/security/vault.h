@@ -50,6 +50,24 @@ void load_at_startup(LockState& state, CredentialStore& store, std::uint64_t now
     LockState& state, CredentialStore& store, std::string_view secret, bool touch_unlock_wish,
     bool biometrics_available, std::uint64_t now);
 
+// create_vault in steps, so that the key derivation can run without the lock state's mutex:
+// refuse_new_vault (mutex held), the secret rules and wrap_data_key (no mutex), then
+// create_wrapped_vault (mutex held), which refuses again if a vault came in meanwhile.
+struct WrappedKey {
+  std::string salt;  // base64
+  Kdf kdf;
+  std::string wdek;
+};
+[[nodiscard]] std::optional<std::string> refuse_new_vault(const LockState& state);
+// A fresh salt, the wrapping key derived from the secret under it, the data key sealed with it.
+[[nodiscard]] std::expected<WrappedKey, std::string> wrap_data_key(std::string_view secret,
+                                                                   const Kdf& kdf,
+                                                                   const SecretBuffer& data_key);
+[[nodiscard]] std::expected<void, std::string> create_wrapped_vault(
+    LockState& state, CredentialStore& store, SecretKind kind, WrappedKey wrapped,
+    const SecretBuffer& data_key, bool touch_unlock_wish, bool biometrics_available,
+    std::uint64_t now);
+
 inline constexpr std::uint64_t kLongestWaitMs = 1'800'000;
 
 // The data key for the right secret. Wrong secrets are counted in the record, make the next try

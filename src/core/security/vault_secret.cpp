@@ -29,40 +29,47 @@ std::uint64_t wait_after(std::uint64_t fails_before) {
   return kWaitsMs[index];
 }
 
-struct Wrapped {
-  std::string salt;
-  std::string wdek;
-};
+}  // namespace
 
-// A fresh salt, the wrapping key derived under it, and the data key sealed with that key.
-std::expected<Wrapped, std::string> wrap_data_key(std::string_view secret, const Kdf& kdf,
-                                                  const SecretBuffer& data_key) {
+std::expected<WrappedKey, std::string> wrap_data_key(std::string_view secret, const Kdf& kdf,
+                                                     const SecretBuffer& data_key) {
   const std::vector<unsigned char> salt = crypto::random_public(crypto::kSaltSize);
   const auto wrapping_key = crypto::argon2id(secret, salt, kdf);
   if (!wrapping_key) return std::unexpected(wrapping_key.error());
   auto wdek = crypto::seal(wrapping_key->bytes(), data_key.bytes(), labels::kDataKey);
   if (!wdek) return std::unexpected(std::string(kDamaged));
-  return Wrapped{crypto::base64_encode(salt), std::move(*wdek)};
+  return WrappedKey{crypto::base64_encode(salt), kdf, std::move(*wdek)};
 }
 
-}  // namespace
+std::optional<std::string> refuse_new_vault(const LockState& state) {
+  if (state.vault) return std::string("a PIN is already set — change it in Settings");
+  if (state.store_unavailable) return std::string(kKeyringUnavailable);
+  return std::nullopt;
+}
 
 std::expected<void, std::string> create_vault(LockState& state, CredentialStore& store,
                                               std::string_view secret, bool touch_unlock_wish,
                                               bool biometrics_available, std::uint64_t now) {
-  if (state.vault) {
-    return std::unexpected(std::string("a PIN is already set — change it in Settings"));
-  }
-  if (state.store_unavailable) return std::unexpected(std::string(kKeyringUnavailable));
+  if (auto refusal = refuse_new_vault(state)) return std::unexpected(std::move(*refusal));
   const auto kind = check_secret(secret);
   if (!kind) return std::unexpected(kind.error());
-
-  Policy policy = default_policy();
-  policy.touchId = touch_unlock_wish && biometrics_available;
-
   const SecretBuffer data_key = crypto::random_secret(kDataKeySize);
   auto wrapped = wrap_data_key(secret, state.new_vault_kdf, data_key);
   if (!wrapped) return std::unexpected(wrapped.error());
+  return create_wrapped_vault(state, store, *kind, std::move(*wrapped), data_key,
+                              touch_unlock_wish, biometrics_available, now);
+}
+
+std::expected<void, std::string> create_wrapped_vault(LockState& state, CredentialStore& store,
+                                                      SecretKind kind, WrappedKey wrapped,
+                                                      const SecretBuffer& data_key,
+                                                      bool touch_unlock_wish,
+                                                      bool biometrics_available,
+                                                      std::uint64_t now) {
+  // Again: a vault may have come in while the key was derived.
+  if (auto refusal = refuse_new_vault(state)) return std::unexpected(std::move(*refusal));
+  Policy policy = default_policy();
+  policy.touchId = touch_unlock_wish && biometrics_available;
 
   // A token left by an earlier link in the plain "device-token" entry moves into the vault; the
   // plain entry is deleted only once the vault holding it is safely written.
@@ -74,10 +81,10 @@ std::expected<void, std::string> create_vault(LockState& state, CredentialStore&
 
   VaultFile file;
   file.v = 1;
-  file.kind = *kind;
-  file.salt = std::move(wrapped->salt);
-  file.kdf = state.new_vault_kdf;
-  file.wdek = std::move(wrapped->wdek);
+  file.kind = kind;
+  file.salt = std::move(wrapped.salt);
+  file.kdf = wrapped.kdf;
+  file.wdek = std::move(wrapped.wdek);
   file.tok = tok;
   file.policy = policy;
   file.mac = policy_mac(data_key, policy);
@@ -182,7 +189,7 @@ std::expected<void, std::string> replace_secret(LockState& state, CredentialStor
   VaultFile updated = *state.vault;
   updated.kind = kind;
   updated.salt = std::move(wrapped->salt);
-  updated.kdf = state.new_vault_kdf;
+  updated.kdf = wrapped->kdf;
   updated.wdek = std::move(wrapped->wdek);
   if (auto saved = save(updated, store); !saved) return saved;
   state.vault = std::move(updated);
