@@ -24,7 +24,7 @@ void BM_DispatchUiCommand(benchmark::State& state) {
   Quiet q;
   const zuzu::json args = {{"on", true}};
   for (auto _ : state) {
-    zuzu::dispatch(*q.core, "set_pause", args,
+    zuzu::dispatch(*q.core, "set_pause", zuzu::json(args),
                    [](zuzu::Result r) { benchmark::DoNotOptimize(r); });
   }
 }
@@ -34,7 +34,7 @@ void BM_DispatchRejected(benchmark::State& state) {
   Quiet q;
   const zuzu::json args = {{"on", 5}};
   for (auto _ : state) {
-    zuzu::dispatch(*q.core, "set_pause", args,
+    zuzu::dispatch(*q.core, "set_pause", zuzu::json(args),
                    [](zuzu::Result r) { benchmark::DoNotOptimize(r); });
   }
 }

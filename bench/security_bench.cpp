@@ -11,7 +11,7 @@ namespace {
 
 class MemoryStore final : public zuzu::CredentialStore {
  public:
-  std::optional<std::string> read(std::string_view entry) override {
+  zuzu::StoreRead read(std::string_view entry) override {
     auto it = entries_.find(std::string(entry));
     if (it == entries_.end()) return std::nullopt;
     return it->second;

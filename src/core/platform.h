@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/security/secret_buffer.h"
 
 namespace zuzu {
 
@@ -102,16 +103,22 @@ class Menus {
 class Clipboard {
  public:
   virtual ~Clipboard() = default;
-  // The clipboard's text, or nullopt when it holds none. Called on the UI thread.
-  [[nodiscard]] virtual std::optional<std::string> read_text() = 0;
+  // The clipboard's text, or nullopt when it holds none. Contents a password manager marked as
+  // secret (the "x-kde-passwordManagerHint" target set to "secret") read as none, unread. What is
+  // read may still be a password: it comes in a zeroing buffer. Called on the UI thread.
+  [[nodiscard]] virtual std::optional<SecretBuffer> read_text() = 0;
 };
+
+// What reading an entry found: its text, nullopt when the store answered that there is no such
+// entry, or (the error, a diagnostic only) that the store could not be asked at all: no service,
+// a locked keyring that refused, a time-out. The last must never be taken for "no entry".
+using StoreRead = std::expected<std::optional<std::string>, std::string>;
 
 // Entries "vault", "quick-key" and "device-token" of the application's secret store.
 class CredentialStore {
  public:
   virtual ~CredentialStore() = default;
-  // Any failure reads as absent.
-  [[nodiscard]] virtual std::optional<std::string> read(std::string_view entry) = 0;
+  [[nodiscard]] virtual StoreRead read(std::string_view entry) = 0;
   // "keychain unavailable" when the store cannot be reached; "keychain: " + its own text otherwise.
   [[nodiscard]] virtual std::expected<void, std::string> write(std::string_view entry,
                                                                std::string_view text) = 0;

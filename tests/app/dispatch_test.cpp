@@ -27,7 +27,18 @@ TEST(Dispatch, RejectsBadCallsWithTheExactTexts) {
        "invalid args `on` for command `set_pause`: invalid type: string \"yes\", expected a "
        "boolean"},
       {"args not an object", "set_pause", json::array({true}),
-       "command set_pause missing required key on"},
+       "invalid args `args` for command `set_pause`: invalid type: sequence, expected a map"},
+      {"args a list where every key is optional", "unlock", json::array({1}),
+       "invalid args `args` for command `unlock`: invalid type: sequence, expected a map"},
+      {"args a bare text, never echoed", "unlock", "2580",
+       "invalid args `args` for command `unlock`: invalid type: string, expected a map"},
+      {"args null for a command without arguments", "status", nullptr,
+       "invalid args `args` for command `status`: invalid type: null, expected a map"},
+      {"secret of the wrong type, never echoed", "unlock", {{"secret", 2580}},
+       "invalid args `secret` for command `unlock`: invalid type: integer, expected a string"},
+      {"new secret of the wrong type", "change_secret", {{"oldSecret", "2580"}, {"newSecret", true}},
+       "invalid args `newSecret` for command `change_secret`: invalid type: boolean, expected a "
+       "string"},
   };
   for (const auto& c : cases) {
     CoreFixture f;
@@ -36,6 +47,35 @@ TEST(Dispatch, RejectsBadCallsWithTheExactTexts) {
     EXPECT_EQ(result.error(), c.error) << c.name;
     EXPECT_FALSE(f.core->paused) << c.name << ": a rejected call changes nothing";
     EXPECT_TRUE(f.fake.events().empty()) << c.name;
+  }
+}
+
+// A refused call never reaches the code that wipes a finished command's secrets, so the refusal
+// itself must wipe them.
+TEST(Dispatch, RefusedCallsWipeTheirSecrets) {
+  const std::pair<const char*, json> cases[] = {
+      {"unknown name", {{"secret", "2580"}}},
+      {"lock_setup", {{"secret", "2580"}, {"touchId", 5}}},
+      {"change_secret", {{"oldSecret", "2580"}}},
+      {"unlock", json::array({"2580"})},
+  };
+  for (const auto& [cmd, given] : cases) {
+    CoreFixture f;
+    json args = given;
+    std::optional<Result> answer;
+    dispatch(*f.core, cmd, std::move(args), [&](Result r) { answer = std::move(r); });
+    ASSERT_TRUE(answer.has_value()) << cmd << ": a refusal answers at once";
+    EXPECT_FALSE(answer->has_value()) << cmd;
+    std::vector<std::string> texts;
+    if (args.is_array()) texts.push_back(args[0].get<std::string>());
+    for (const char* key : {"secret", "oldSecret"}) {
+      if (args.is_object() && args.contains(key)) texts.push_back(args[key].get<std::string>());
+    }
+    ASSERT_FALSE(texts.empty()) << cmd;
+    for (const auto& text : texts) {
+      EXPECT_EQ(text, std::string(text.size(), '\0')) << cmd;
+      EXPECT_FALSE(text.empty()) << cmd;
+    }
   }
 }
 

@@ -35,7 +35,7 @@ struct DesktopFixture {
   Result call(const std::string& name, const json& args = json::object()) {
     std::promise<Result> answer;
     auto done = answer.get_future();
-    dispatch(*core, name, args, [&](Result r) { answer.set_value(std::move(r)); });
+    dispatch(*core, name, json(args), [&](Result r) { answer.set_value(std::move(r)); });
     return done.get();
   }
 

@@ -106,7 +106,8 @@ TEST_F(Linking, UnlinkWhileLockedAndOfflineWipesAndNamesTheWayBack) {
 TEST_F(Linking, UnlinkWhileOpenKeepsTheVault) {
   std::string token;
   auto& d = start_linked(&token);
-  // The alert stream's first request must not race the logout: a revoked token would answer it 401.
+  // Once the alert stream is up: a stream first opened after the logout would meet the revoked
+  // token and drop the login with a reason of its own before `unlink` does.
   ASSERT_TRUE(service_->wait_for_streams(1, std::chrono::seconds(10)));
   auto answer = d.call("unlink");
   EXPECT_EQ(answer["ok"], (json{{"revoked", true}}));
@@ -183,7 +184,7 @@ TEST_F(Linking, ALateRefusalOfAnEarlierLoginKeepsTheNewOne) {
   d.call("driver.clock.advance", {{"ms", 3000}});
   ASSERT_EQ(d.wait_events("linked", 2).size(), 2u);
 
-  EXPECT_EQ(d.answer(chat)["err"], "device revoked");
+  EXPECT_EQ(d.wait_answer(chat)["err"], "device revoked");
   EXPECT_EQ(d.call("status")["ok"]["linked"], true);
   auto linked = d.wait_events("linked", 3, std::chrono::milliseconds(300));
   EXPECT_EQ(linked.size(), 2u);

@@ -31,6 +31,39 @@ TEST(HeadlessProtocol, AnswersCommandsAndReportsEvents) {
   EXPECT_EQ(driver.finish(), 0);
 }
 
+// One line nested 100,000 deep used to overflow the stack of the thread that serialised it; a
+// 32 MiB line kept the driver busy for seconds. Both are refused before any command code runs,
+// and the driver goes on answering.
+TEST(HeadlessProtocol, RefusesDeepAndHugeLinesAndKeepsGoing) {
+  HeadlessProcess driver({"--manual-clock"});
+  const std::size_t deep = 100000;
+  const std::string nested = std::string(deep, '[') + std::string(deep, ']');
+  driver.write_raw(R"({"id":1,"cmd":"set_lock_policy","args":{"secret":"2580","policy":)" + nested +
+                   "}}\n");
+  driver.write_raw(R"({"id":2,"cmd":"chat","args":{"messages":[],"focus":{"token":"x","deep":)" +
+                   nested + "}}}\n");
+  driver.write_raw(R"({"id":3,"cmd":"set_pause","args":{"on":true,"pad":")" +
+                   std::string(33 * 1024 * 1024, 'x') + "\"}}\n");
+  EXPECT_EQ(driver.call("status")["ok"]["version"], "0.3.1") << "the driver is still there";
+
+  // The line itself and its arguments are two levels: 62 more reach the bound exactly.
+  json rects = 0;
+  for (int level = 0; level < 62; ++level) rects = json::array({rects});
+  const std::string at_bound = driver.call("set_hit", {{"rects", rects}})["err"];
+  EXPECT_TRUE(at_bound.starts_with("invalid args `rects` for command `set_hit`")) << at_bound;
+  driver.write_raw(json{{"id", 99}, {"cmd", "set_hit"}, {"args", {{"rects", json::array({rects})}}}}
+                       .dump() +
+                   "\n");
+  EXPECT_EQ(driver.call("status")["ok"]["version"], "0.3.1");
+
+  EXPECT_EQ(driver.anonymous_errors(),
+            (std::vector<std::string>{"message nested too deeply", "message nested too deeply",
+                                      "message too large", "message nested too deeply"}));
+  EXPECT_FALSE(driver.call("status")["ok"]["paused"].get<bool>()) << "the huge call never ran";
+  EXPECT_TRUE(driver.events().empty());
+  EXPECT_EQ(driver.finish(), 0);
+}
+
 TEST(HeadlessProtocol, DriverCommandsSteerTheFakePlatform) {
   HeadlessProcess driver({"--manual-clock"});
   EXPECT_EQ(driver.call("driver.window")["ok"]["visible"], false);

@@ -183,6 +183,23 @@ TEST_F(LockCommands, IdleLockAfterThePolicyMinutes) {
   EXPECT_EQ(d->events().back()["payload"]["why"], "you were away");
 }
 
+// Idle time is measured on the monotonic clock: setting the wall clock back an hour used to
+// postpone the idle lock by that hour.
+TEST_F(LockCommands, IdleLockIgnoresTheWallClockGoingBack) {
+  auto d = start();
+  d->call("lock_setup", {{"secret", "2580"}, {"touchId", false}});
+  json policy = default_policy();
+  policy["idleMin"] = 5;
+  ASSERT_TRUE(d->call("set_lock_policy", {{"secret", "2580"}, {"policy", policy}}).contains("ok"));
+  d->call("activity");
+  d->call("driver.clock.back", {{"ms", 3600000}});
+  d->call("driver.clock.advance", {{"ms", 299000}});
+  EXPECT_EQ(d->call("lock_state")["ok"]["locked"], false);
+  d->call("driver.clock.advance", {{"ms", 6000}});
+  EXPECT_EQ(d->call("lock_state")["ok"]["locked"], true);
+  EXPECT_EQ(d->events().back()["payload"]["why"], "you were away");
+}
+
 TEST_F(LockCommands, SleepLocksOnlyWhenThePolicySaysSo) {
   for (bool on_sleep : {true, false}) {
     auto d = start();

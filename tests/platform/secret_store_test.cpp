@@ -12,20 +12,21 @@ TEST(SecretStore, WritesReadsReplacesAndRemovesEntries) {
   if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs scripts/with-desktop";
   SecretStore store;
   store.remove("vault");
-  EXPECT_FALSE(store.read("vault").has_value());
+  EXPECT_EQ(store.read("vault"), StoreRead(std::nullopt)) << "no entry, and the store said so";
   ASSERT_TRUE(store.write("vault", R"({"v":1})").has_value());
-  EXPECT_EQ(store.read("vault"), R"({"v":1})");
+  EXPECT_EQ(store.read("vault"), StoreRead(R"({"v":1})"));
   ASSERT_TRUE(store.write("vault", "second ✓").has_value());
-  EXPECT_EQ(store.read("vault"), "second ✓");
-  EXPECT_FALSE(store.read("quick-key").has_value()) << "entries are told apart by name";
+  EXPECT_EQ(store.read("vault"), StoreRead("second ✓"));
+  EXPECT_EQ(store.read("quick-key"), StoreRead(std::nullopt)) << "entries are told apart by name";
   store.remove("vault");
-  EXPECT_FALSE(store.read("vault").has_value());
+  EXPECT_EQ(store.read("vault"), StoreRead(std::nullopt));
   store.remove("vault");  // removing what is gone is fine
 }
 
 TEST(SecretStore, ReportsAMissingKeyring) {
   // In a fresh process (GIO keeps its first bus connection for the life of a process), with a
-  // bus address that answers nothing: reads are absent and writes name the missing keyring.
+  // bus address that answers nothing: reads fail as unavailable (never as "no entry", which
+  // would invite a new vault over the real one) and writes name the missing keyring.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

@@ -1,10 +1,15 @@
 // Behaviour of the primitives beyond the published vectors: the sealed-value format, strict
 // base64, the zeroing buffer and the key-derivation refusals that reach the user.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "core/security/base64.h"
 #include "core/security/bytes.h"
 #include "core/security/hmac.h"
+#include "core/security/process_guard.h"
 #include "core/security/kdf.h"
 #include "core/security/random.h"
 #include "core/security/sealed_value.h"
@@ -158,6 +163,45 @@ TEST(WalletKey, IsTheEd25519PairOfTheLabelledHmacSeed) {
   const auto seed = crypto::hmac_sha256(data_key.bytes(), as_bytes("zuzu-desktop-wallet-key-v1"));
   EXPECT_EQ(pair->public_key, crypto::ed25519_from_seed(seed.bytes())->public_key);
   EXPECT_FALSE(crypto::wallet_key_pair(SecretBuffer(31)));
+}
+
+}  // namespace
+}  // namespace zuzu
+
+namespace zuzu {
+namespace {
+
+// Secret buffers live in guarded memory: a write one byte past the end hits an inaccessible
+// page instead of silently landing in (or leaking into) its neighbour.
+TEST(SecretBufferMemory, IsFencedAndGrowsWithoutLosingBytes) {
+  SecretBuffer grown;
+  std::string expected;
+  for (int i = 0; i < 200; ++i) {
+    const std::string piece = std::to_string(i) + ",";
+    grown.append(std::span(reinterpret_cast<const unsigned char*>(piece.data()), piece.size()));
+    expected += piece;
+  }
+  EXPECT_EQ(grown.view(), expected);
+  EXPECT_EQ(SecretBuffer(5).view(), std::string(5, '\0')) << "fresh buffers read as zeros";
+
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        SecretBuffer buffer(32);
+        volatile unsigned char* past = buffer.data() + buffer.size();
+        *past = 1;
+      },
+      "");
+}
+
+TEST(ProcessGuard, TheProcessIsNotDumpable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        guard_process();
+        std::exit(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace zuzu::sectest {
 
 class MemoryStore final : public CredentialStore {
  public:
-  std::optional<std::string> read(std::string_view entry) override {
+  StoreRead read(std::string_view entry) override {
+    if (unavailable) return std::unexpected(std::string("no keyring"));
     const auto it = entries.find(std::string(entry));
     if (it == entries.end()) return std::nullopt;
     return it->second;
@@ -30,6 +31,7 @@ class MemoryStore final : public CredentialStore {
   std::map<std::string, std::string> entries;
   std::set<std::string> failing;  // entries whose writes fail
   int writes = 0;
+  bool unavailable = false;  // every read fails as a store that cannot be reached
 };
 
 }  // namespace zuzu::sectest

@@ -1,6 +1,9 @@
 // The wrong-secret schedule: free tries, growing waits, and the wipe on the tenth.
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "core/security/kdf.h"
 #include "vault_fixture.h"
 
 namespace zuzu {
@@ -93,6 +96,52 @@ TEST_F(VaultTest, KdfTheLibraryRefusesFailsEveryAttemptUncounted) {
     EXPECT_EQ(attempt("1357", kStart), expected) << kdf;
     EXPECT_EQ(state.vault->attempts, Attempts{}) << kdf;
   }
+}
+
+// An edited "until" (or one written before the clock was set back) far in the future used to
+// refuse every attempt for ever; no wait is longer than the schedule's longest.
+TEST_F(WrongSecrets, NoWaitOutlastsTheLongestStep) {
+  const std::uint64_t untils[] = {kStart + 1'800'001, kStart + 86'400'000ull * 365,
+                                  std::numeric_limits<std::uint64_t>::max()};
+  for (const std::uint64_t until : untils) {
+    edit_stored([&](auto& record) { record["attempts"] = {{"fails", 4}, {"until", until}}; });
+    restart();
+    EXPECT_EQ(attempt(kPin, kStart), "E_WAIT 1800000") << until;
+    EXPECT_EQ(stored()["attempts"]["until"], kStart + 1'800'000) << "written back: " << until;
+    EXPECT_EQ(attempt(kPin, kStart + 1'799'999), "E_WAIT 1") << until;
+    EXPECT_EQ(attempt(kPin, kStart + 1'800'000), "ok") << until;
+  }
+}
+
+// A cost past the bound cannot come from this program; deriving with it could run for ever
+// (t = 2^32 − 1), so the record counts as damaged and nothing is counted.
+TEST_F(VaultTest, CostPastTheBoundIsADamagedRecord) {
+  const struct {
+    Kdf kdf;
+    bool within;
+  } cases[] = {
+      {{65536, 3, 1}, true},         {{8, 32, 1}, true},
+      {{1048576, 3, 1}, true},       // 16 × the shipped memory × passes, exactly
+      {{8, 33, 1}, false},           {{8, 4294967295u, 1}, false},
+      {{1048576, 4, 1}, false},      {{4294967295u, 1, 1}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(crypto::cost_within_bound(c.kdf), c.within) << c.kdf.m << " " << c.kdf.t;
+  }
+  create();
+  for (const auto& kdf : {R"({"m":8,"t":33,"p":1})", R"({"m":8,"t":4294967295,"p":1})",
+                          R"({"m":1048576,"t":4,"p":1})"}) {
+    edit_stored([&](auto& record) { record["kdf"] = nlohmann::ordered_json::parse(kdf); });
+    restart();
+    EXPECT_EQ(attempt(kPin, kStart), "vault damaged") << kdf;
+    EXPECT_EQ(attempt("1357", kStart), "vault damaged") << kdf;
+    EXPECT_EQ(state.vault->attempts, Attempts{}) << kdf;
+  }
+  // At the bound the derivation runs (and, with another cost than the record's, finds the
+  // secret wrong).
+  edit_stored([](auto& record) { record["kdf"] = {{"m", 8}, {"t", 32}, {"p", 1}}; });
+  restart();
+  EXPECT_EQ(attempt(kPin, kStart), "E_WRONG 9 0");
 }
 
 TEST_F(VaultTest, DamagedWrappedKeyMakesEverySecretWrong) {

@@ -113,5 +113,26 @@ TEST_F(VaultTest, PassphraseVaultRecordsItsKind) {
   EXPECT_EQ(stored()["kind"], "pass");
 }
 
+// A store that fails at start-up used to read as "no vault", and the next PIN set up replaced
+// the real vault.
+TEST_F(VaultTest, AStoreThatCannotBeReadIsNotNoVault) {
+  create();
+  const std::string before = store.entries.at("vault");
+  store.unavailable = true;
+  restart();
+  EXPECT_TRUE(state.store_unavailable);
+  EXPECT_FALSE(state.vault.has_value());
+  const auto made = vault::create_vault(state, store, "1357", false, false, kStart);
+  ASSERT_FALSE(made.has_value());
+  EXPECT_EQ(made.error(), vault::kKeyringUnavailable);
+  EXPECT_EQ(attempt(kPin, kStart), vault::kKeyringUnavailable);
+  EXPECT_EQ(store.entries.at("vault"), before);
+
+  store.unavailable = false;
+  restart();
+  EXPECT_FALSE(state.store_unavailable);
+  EXPECT_EQ(attempt(kPin, kStart), "ok");
+}
+
 }  // namespace
 }  // namespace zuzu

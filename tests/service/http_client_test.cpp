@@ -218,7 +218,7 @@ TEST_F(HttpClientTest, MapsFailuresToErrorStringsAndDropsARejectedLogin) {
       return s.token.has_value();
     });
     EXPECT_EQ(has_token, !c.drops_login) << c.name;
-    EXPECT_EQ(f.fake.read("device-token").has_value(), !c.drops_login) << c.name;
+    EXPECT_EQ(f.fake.entries().contains("device-token"), !c.drops_login) << c.name;
     EXPECT_EQ(f.core->pending_proposals.read().empty(), c.drops_login) << c.name;
     EXPECT_EQ(f.core->poller_generation.load(), generation + (c.drops_login ? 1 : 0)) << c.name;
     const auto events = f.fake.events();

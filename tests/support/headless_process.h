@@ -67,10 +67,10 @@ class HeadlessProcess {
   // Sends one command and waits for the line that answers it: {"id", "ok"} or {"id", "err"}.
   json call(const std::string& cmd, const json& args = json::object(),
             std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    return answer(send(cmd, args), cmd, timeout);
+    return wait_answer(send(cmd, args), cmd, timeout);
   }
 
-  // Sends one command without waiting for its answer; the id to wait for with answer().
+  // Sends one command without waiting; its id.
   int send(const std::string& cmd, const json& args = json::object()) {
     const int id = next_id_++;
     json line = {{"id", id}, {"cmd", cmd}, {"args", args}};
@@ -80,8 +80,17 @@ class HeadlessProcess {
     return id;
   }
 
-  json answer(int id, const std::string& cmd = "command",
-              std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  // Whether the call with this id has been answered yet.
+  bool answered(int id) {
+    std::lock_guard lock(mutex_);
+    for (const auto& l : lines_) {
+      if (l.contains("id") && l["id"] == id) return true;
+    }
+    return false;
+  }
+
+  json wait_answer(int id, const std::string& cmd = "a call",
+                   std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     std::unique_lock lock(mutex_);
     const bool found = changed_.wait_for(lock, timeout, [&] {
       for (const auto& l : lines_) {
@@ -94,6 +103,24 @@ class HeadlessProcess {
     }
     throw std::runtime_error(found ? "driver ended before answering " + cmd
                                    : "no answer to " + cmd);
+  }
+
+  [[nodiscard]] pid_t pid() const { return pid_; }
+
+  // Sends text as it is (no newline added): for lines the protocol must refuse.
+  void write_raw(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), to_child_);
+    std::fflush(to_child_);
+  }
+
+  // Every answer so far that could not name its call ({"id": null, "err"}), in order.
+  std::vector<std::string> anonymous_errors() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& l : lines_) {
+      if (l.contains("id") && l["id"].is_null() && l.contains("err")) out.push_back(l["err"]);
+    }
+    return out;
   }
 
   // Every {"event", "payload"} line so far, in order.

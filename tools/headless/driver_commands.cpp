@@ -54,6 +54,14 @@ const std::map<std::string, Handler>& handlers() {
          d.clock->jump(*ms);
          return nullptr;
        }},
+      {"driver.clock.back",
+       [](Driver& d, const json& args) -> std::expected<json, std::string> {
+         if (auto ok = need_manual(d); !ok) return ok;
+         auto ms = ms_arg(args);
+         if (!ms) return std::unexpected(ms.error());
+         d.clock->set_back(*ms);
+         return nullptr;
+       }},
       {"driver.clipboard.set",
        [](Driver& d, const json& args) -> std::expected<json, std::string> {
          const json text = args.value("text", json());
@@ -118,6 +126,11 @@ const std::map<std::string, Handler>& handlers() {
          json object = json::object();
          for (const auto& [key, value] : d.fake.entries()) object[key] = value;
          return object;
+       }},
+      {"driver.store.up",
+       [](Driver& d, const json&) -> std::expected<json, std::string> {
+         d.fake.set_store_down(false);
+         return nullptr;
        }},
       {"driver.menu.click",
        [](Driver& d, const json& args) -> std::expected<json, std::string> {

@@ -30,6 +30,49 @@ std::string describe(const json& value) {
   }
 }
 
+// The same without the value, for members that carry a secret and for the argument object as
+// a whole (which may be a bare secret).
+std::string describe_kind(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return "boolean";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+      return "integer";
+    case json::value_t::number_float:
+      return "floating point";
+    case json::value_t::string:
+      return "string";
+    case json::value_t::array:
+      return "sequence";
+    case json::value_t::object:
+      return "map";
+    default:
+      return "value";
+  }
+}
+
+constexpr std::string_view kSecretKeys[] = {"secret", "oldSecret", "newSecret"};
+
+bool is_secret_key(std::string_view key) {
+  for (auto k : kSecretKeys) {
+    if (k == key) return true;
+  }
+  return false;
+}
+
+// Every text inside a value; the depth was bounded where the message came in.
+void wipe_texts(json& value) {
+  if (value.is_string()) {
+    auto& text = value.get_ref<std::string&>();
+    sodium_memzero(text.data(), text.size());
+  } else if (value.is_structured()) {
+    for (auto& item : value) wipe_texts(item);
+  }
+}
+
 struct KindRule {
   bool (*accepts)(const json&);
   std::string_view expected;
@@ -76,6 +119,10 @@ std::string invalid_type(const json& value, std::string_view expected) {
 
 std::expected<void, std::string> check_args(std::string_view command,
                                             const std::vector<ArgSpec>& specs, const json& args) {
+  if (!args.is_object()) {
+    return std::unexpected(invalid_args(
+        command, "args", "invalid type: " + describe_kind(args) + ", expected a map"));
+  }
   for (const auto& spec : specs) {
     const KindRule r = rule(spec.kind);
     const json* value = member(&args, spec.key);
@@ -85,7 +132,11 @@ std::expected<void, std::string> check_args(std::string_view command,
                              std::string(spec.key));
     }
     if (!r.accepts(*value)) {
-      return std::unexpected(invalid_args(command, spec.key, invalid_type(*value, r.expected)));
+      const std::string message =
+          is_secret_key(spec.key)
+              ? "invalid type: " + describe_kind(*value) + ", expected " + std::string(r.expected)
+              : invalid_type(*value, r.expected);
+      return std::unexpected(invalid_args(command, spec.key, message));
     }
   }
   return {};
@@ -125,12 +176,14 @@ std::optional<SecretBuffer> Args::secret_or_null(std::string_view key) const {
 }
 
 void wipe_secret_args(json& args) {
-  if (!args.is_object()) return;
-  for (const char* key : {"secret", "oldSecret", "newSecret"}) {
+  if (!args.is_object()) {
+    // A bare text or list in place of the argument object may be a secret sent the wrong way.
+    wipe_texts(args);
+    return;
+  }
+  for (auto key : kSecretKeys) {
     auto it = args.find(key);
-    if (it == args.end() || !it->is_string()) continue;
-    auto& text = it->get_ref<std::string&>();
-    sodium_memzero(text.data(), text.size());
+    if (it != args.end()) wipe_texts(*it);
   }
 }
 

@@ -44,13 +44,15 @@ class Args {
   const json* object_;
 };
 
-// Checks every spec against the argument object; the first failure's text.
+// Checks every spec against the argument object; the first failure's text. A type error in a
+// secret member names its key and the expected type, never the value.
 [[nodiscard]] std::expected<void, std::string> check_args(std::string_view command,
                                                           const std::vector<ArgSpec>& specs,
                                                           const json& args);
 
 // Overwrites the text of the secret members ("secret", "oldSecret", "newSecret") in place, once
-// a command is done with its arguments.
+// a command is done with its arguments or has refused them; an argument value that is not an
+// object has all its texts overwritten.
 void wipe_secret_args(json& args);
 
 // "invalid args `key` for command `command`: " + message

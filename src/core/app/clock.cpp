@@ -1,5 +1,7 @@
 #include "core/app/clock.h"
 
+#include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -103,6 +105,11 @@ void ManualClock::advance(std::uint64_t ms) {
 void ManualClock::jump(std::uint64_t ms) {
   std::lock_guard lock(mutex_);
   std::atomic_ref(wall_).fetch_add(ms);
+}
+
+void ManualClock::set_back(std::uint64_t ms) {
+  std::lock_guard lock(mutex_);
+  std::atomic_ref(wall_).fetch_sub(std::min(ms, std::atomic_ref(wall_).load()));
 }
 
 std::size_t ManualClock::sleeping() {

@@ -71,6 +71,8 @@ class ManualClock final : public Clock {
   void advance(std::uint64_t ms);
   // Moves the wall clock only: the computer slept.
   void jump(std::uint64_t ms);
+  // Moves the wall clock back only: the user or a time service set it back.
+  void set_back(std::uint64_t ms);
   // How many tasks are inside sleep_for now.
   [[nodiscard]] std::size_t sleeping();
 

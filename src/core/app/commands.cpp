@@ -84,13 +84,15 @@ Result run(const Command& command, Core& core, const json& args) noexcept {
 
 }  // namespace
 
-void dispatch(Core& core, std::string_view name, json args, Reply reply) {
+void dispatch(Core& core, std::string_view name, json&& args, Reply reply) {
   const Command* command = find_command(name);
   if (!command) {
+    wipe_secret_args(args);
     reply(std::unexpected("command " + std::string(name) + " not found"));
     return;
   }
   if (auto checked = check_args(command->name, command->args, args); !checked) {
+    wipe_secret_args(args);
     reply(std::unexpected(checked.error()));
     return;
   }

@@ -33,8 +33,9 @@ using Reply = std::function<void(Result)>;
 
 // Looks the command up, checks its arguments and runs it. UI commands run and reply before this
 // returns; async commands reply later from the pool. Every outcome reaches reply exactly once.
-// The arguments are taken by value: secret members are wiped once the command is done.
-void dispatch(Core& core, std::string_view name, json args, Reply reply);
+// The arguments are taken over: their secret members are wiped once the command is done or has
+// been refused (a refused call wipes them in the caller's object itself).
+void dispatch(Core& core, std::string_view name, json&& args, Reply reply);
 
 // Events the core sends to the page.
 inline constexpr std::string_view kEvents[] = {"alert", "conn",   "linked", "link_hint",    "lock",

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ class Core : public std::enable_shared_from_this<Core> {
   const CoreOptions options;
 
   Guarded<LockState> lock_state;
+  // Held for a whole secret check (see security/secret_check.h), so two checks never interleave
+  // and the wrong-secret count cannot be raced, while the lock state itself stays free for the
+  // UI during the key derivation. Taken before the lock state, never while holding it.
+  std::mutex secret_checks;
   Guarded<std::optional<std::string>> pending_link_code;
   std::atomic<std::uint64_t> link_generation{0};
   std::atomic<std::uint64_t> poller_generation{0};

@@ -17,6 +17,7 @@ std::expected<std::shared_ptr<Core>, std::string> start_core(Platform platform, 
   if (options.new_vault_kdf) state.new_vault_kdf = *options.new_vault_kdf;
   // A missing, unreadable or damaged vault entry only means "no vault": start-up goes on.
   vault::load_at_startup(state, *platform.store, now);
+  state.last_activity_mono = clock.mono_ms();
   return std::make_shared<Core>(std::move(platform), clock, std::move(*http), std::move(state),
                                 options.core);
 }

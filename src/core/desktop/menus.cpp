@@ -28,7 +28,7 @@ std::optional<std::string> clipboard_address(Core& core) {
   if (!core.platform.clipboard) return std::nullopt;
   auto text = core.platform.clipboard->read_text();
   if (!text) return std::nullopt;
-  auto found = detect_address(*text);
+  auto found = detect_address(text->view());
   if (!found) return std::nullopt;
   return std::move(found->address);
 }

@@ -54,6 +54,10 @@ std::expected<SecretBuffer, std::string> argon2id_raw(std::span<const unsigned c
   return out;
 }
 
+bool cost_within_bound(const Kdf& kdf) noexcept {
+  return kdf.t <= kMaxPasses && std::uint64_t{kdf.m} * kdf.t <= kMaxMemoryPasses;
+}
+
 std::expected<SecretBuffer, std::string> argon2id(std::string_view secret,
                                                   std::span<const unsigned char> salt,
                                                   const Kdf& kdf) {

@@ -24,6 +24,14 @@ namespace crypto {
 inline constexpr std::size_t kSaltSize = 32;
 inline constexpr std::size_t kKeySize = 32;
 
+// The most a stored "kdf" may cost. New vaults take 64 MiB × 3 passes (about 0.2 s here); a
+// record asking for more than 32 passes, or for more than 16 times that memory × passes, was not
+// written by this program. That leaves room for a later, costlier default and still keeps the
+// worst attempt within a few seconds, where an edited t of 2^32 − 1 would never end.
+inline constexpr std::uint32_t kMaxPasses = 32;
+inline constexpr std::uint64_t kMaxMemoryPasses = 16ull * 65536 * 3;
+[[nodiscard]] bool cost_within_bound(const Kdf& kdf) noexcept;
+
 // 32-byte wrapping key from a secret. The error is libargon2's own message (for example when the
 // parameters are out of its range), which reaches the user unchanged.
 [[nodiscard]] std::expected<SecretBuffer, std::string> argon2id(std::string_view secret,

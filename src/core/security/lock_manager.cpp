@@ -1,8 +1,13 @@
 #include "core/security/lock_manager.h"
 
+#include <algorithm>
+
 #include "core/app/core.h"
 #include "core/security/policy.h"
+#include "core/security/random.h"
+#include "core/security/secret_check.h"
 #include "core/security/secret_rules.h"
+#include "core/security/store_retry.h"
 #include "core/security/vault.h"
 #include "core/security/wallet_session.h"
 #include "core/service/alert_poller.h"
@@ -38,8 +43,10 @@ json lock_state_json(Core& core) {
   return core.lock_state.inspect([&](const LockState& s) {
     const auto& vault = s.vault;
     const std::uint64_t until = vault ? vault->attempts.until : 0;
-    return json{
-        {"setup", !vault},
+    json state{
+        // While the store cannot be read nobody knows whether a vault exists: never invite the
+        // user to set a PIN over one.
+        {"setup", !vault && !s.store_unavailable},
         {"locked", !vault || !s.unlocked},
         {"live", s.token.has_value()},
         {"kind", vault ? json(std::string(secret_kind_name(vault->kind))) : json(nullptr)},
@@ -47,9 +54,13 @@ json lock_state_json(Core& core) {
         {"bio", core.biometrics_available},
         {"fails", vault ? vault->attempts.fails : 0},
         {"maxFails", vault::kMaxFails},
-        {"waitMs", until > now ? until - now : 0},
+        // Never past the schedule's longest wait, which the next attempt also enforces.
+        {"waitMs", until > now ? std::min(until - now, vault::kLongestWaitMs) : 0},
         {"tampered", s.tampered},
     };
+    // Only while the store is unavailable, so the object is otherwise the same as ever.
+    if (s.store_unavailable) state["keyring"] = std::string(vault::kKeyringUnavailable);
+    return state;
   });
 }
 
@@ -117,6 +128,7 @@ std::expected<SecretBuffer, std::string> token_or_error(Core& core) {
 
 std::expected<SecretBuffer, std::string> view_gate(Core& core) {
   const std::uint64_t now = core.clock.wall_ms();
+  const std::uint64_t mono = core.clock.mono_ms();
   auto refusal = core.lock_state.update([&](LockState& s) -> std::optional<std::string> {
     if (!s.vault) {
       if (vault::has_device_token(s, store(core))) return "E_SETUP";
@@ -127,6 +139,7 @@ std::expected<SecretBuffer, std::string> view_gate(Core& core) {
       return std::nullopt;
     }
     s.last_activity = now;
+    s.last_activity_mono = mono;
     return std::nullopt;
   });
   if (refusal) return std::unexpected(*refusal);
@@ -136,13 +149,35 @@ std::expected<SecretBuffer, std::string> view_gate(Core& core) {
 Result cmd_lock_state(Core& core, const Args&) { return lock_state_json(core); }
 
 Result cmd_lock_setup(Core& core, const Args& args) {
+  // Never create over a vault the store could not show us.
+  if (!retry_unavailable_store(core)) {
+    return std::unexpected(std::string(vault::kKeyringUnavailable));
+  }
   const SecretBuffer secret = args.secret("secret");
   const bool touch_id = args.boolean("touchId");
   const bool had_token = has_token(core);
-  auto created = core.lock_state.update([&](LockState& s) {
-    return vault::create_vault(s, store(core), secret.view(), touch_id,
-                               core.biometrics_available, core.clock.wall_ms());
-  });
+  std::expected<void, std::string> created;
+  {
+    // Like a secret check: one at a time, and the key derived without the lock state's mutex,
+    // so the UI's lock commands answer meanwhile.
+    std::lock_guard one_at_a_time(core.secret_checks);
+    if (auto refusal = core.lock_state.inspect(vault::refuse_new_vault)) {
+      return std::unexpected(std::move(*refusal));
+    }
+    const auto kind = check_secret(secret.view());
+    if (!kind) return std::unexpected(kind.error());
+    const Kdf kdf = core.lock_state.inspect([](const LockState& s) { return s.new_vault_kdf; });
+    const SecretBuffer data_key = crypto::random_secret(crypto::kKeySize);
+    auto wrapped = vault::wrap_data_key(secret.view(), kdf, data_key);
+    if (!wrapped) return std::unexpected(wrapped.error());
+    created = core.lock_state.update([&](LockState& s) {
+      auto made = vault::create_wrapped_vault(s, store(core), *kind, std::move(*wrapped), data_key,
+                                              touch_id, core.biometrics_available,
+                                              core.clock.wall_ms());
+      s.last_activity_mono = core.clock.mono_ms();
+      return made;
+    });
+  }
   if (!created) return std::unexpected(created.error());
   if (!had_token && has_token(core)) {
     start_alert_poller(core);
@@ -153,18 +188,24 @@ Result cmd_lock_setup(Core& core, const Args& args) {
 }
 
 Result cmd_unlock(Core& core, const Args& args) {
+  if (!retry_unavailable_store(core)) {
+    return std::unexpected(std::string(vault::kKeyringUnavailable));
+  }
   const auto old_token = token_copy(core);
   const auto secret = args.secret_or_null("secret");
   std::expected<void, LockError> opened;
   if (secret) {
-    opened = core.lock_state.update([&](LockState& s) -> std::expected<void, LockError> {
-      const std::uint64_t now = core.clock.wall_ms();
-      auto key = vault::verify_secret(s, store(core), secret->view(), now);
-      if (!key) return std::unexpected(key.error());
-      auto open = vault::open_with_data_key(s, store(core), *key, now);
-      if (!open) return std::unexpected(LockError::text(open.error()));
-      return {};
-    });
+    opened = verify_secret_outside_lock(
+        core, secret->view(),
+        [&](LockState& s, const SecretBuffer& key,
+            std::uint64_t lock_epoch) -> std::expected<void, LockError> {
+          // A lock that came in while the key was derived wins: the vault stays locked.
+          if (s.lock_epoch != lock_epoch) return std::unexpected(LockError::locked());
+          auto open = vault::open_with_data_key(s, store(core), key, core.clock.wall_ms());
+          if (!open) return std::unexpected(LockError::text(open.error()));
+          s.last_activity_mono = core.clock.mono_ms();
+          return {};
+        });
   } else {
     const bool touch = core.lock_state.inspect(
         [](const LockState& s) { return s.vault && s.vault->policy.touchId; });
@@ -191,8 +232,12 @@ Result cmd_lock_now(Core& core, const Args&) {
 
 Result cmd_activity(Core& core, const Args&) {
   const std::uint64_t now = core.clock.wall_ms();
+  const std::uint64_t mono = core.clock.mono_ms();
   core.lock_state.update([&](LockState& s) {
-    if (s.vault && s.unlocked) s.last_activity = now;
+    if (s.vault && s.unlocked) {
+      s.last_activity = now;
+      s.last_activity_mono = mono;
+    }
   });
   return nullptr;
 }
@@ -205,14 +250,14 @@ Result cmd_set_lock_policy(Core& core, const Args& args) {
   }
   const auto old_token = token_copy(core);
   const SecretBuffer secret = args.secret("secret");
-  auto saved = core.lock_state.update([&](LockState& s) -> std::expected<void, LockError> {
-    auto key = vault::verify_secret(s, store(core), secret.view(), core.clock.wall_ms());
-    if (!key) return std::unexpected(key.error());
-    if (auto ok = vault::save_policy(s, store(core), *key, *policy); !ok) {
-      return std::unexpected(LockError::text(ok.error()));
-    }
-    return {};
-  });
+  auto saved = verify_secret_outside_lock(
+      core, secret.view(),
+      [&](LockState& s, const SecretBuffer& key, std::uint64_t) -> std::expected<void, LockError> {
+        if (auto ok = vault::save_policy(s, store(core), key, *policy); !ok) {
+          return std::unexpected(LockError::text(ok.error()));
+        }
+        return {};
+      });
   if (!saved) return lock_failure(core, saved.error(), old_token);
   report_lock_method(core);
   emit_lock(core, nullptr);
@@ -223,10 +268,17 @@ Result cmd_change_secret(Core& core, const Args& args) {
   const auto old_token = token_copy(core);
   const SecretBuffer old_secret = args.secret("oldSecret");
   const SecretBuffer new_secret = args.secret("newSecret");
-  auto changed = core.lock_state.update([&](LockState& s) {
-    return vault::change_secret(s, store(core), old_secret.view(), new_secret.view(),
-                                core.clock.wall_ms());
-  });
+  const auto kind = check_secret(new_secret.view());
+  if (!kind) return std::unexpected(kind.error());
+  auto changed = verify_secret_outside_lock(
+      core, old_secret.view(),
+      [&](LockState& s, const SecretBuffer& key, std::uint64_t) -> std::expected<void, LockError> {
+        if (auto replaced = vault::replace_secret(s, store(core), new_secret.view(), *kind, key);
+            !replaced) {
+          return std::unexpected(LockError::text(replaced.error()));
+        }
+        return {};
+      });
   if (!changed) return lock_failure(core, changed.error(), old_token);
   report_lock_method(core);
   return lock_state_json(core);

@@ -1,6 +1,7 @@
 // The lock watchdog: a pass every 5 s for the life of the process.
 #include "core/app/core.h"
 #include "core/security/lock_manager.h"
+#include "core/security/store_retry.h"
 #include "core/security/vault.h"
 #include "core/security/wallet_session.h"
 
@@ -19,7 +20,7 @@ struct LockView {
   std::uint32_t idle_min = 15;
   bool on_sleep = true;
   bool open = false;
-  std::uint64_t last_activity = 0;
+  std::uint64_t last_activity = 0;  // monotonic
 };
 
 // One pass; `previous` carries the clock readings from the last one.
@@ -37,7 +38,7 @@ void pass(Core& core, Readings& previous) {
       v.on_sleep = s.vault->policy.onSleep;
     }
     v.open = s.vault && s.unlocked;
-    v.last_activity = s.last_activity;
+    v.last_activity = s.last_activity_mono;
     return v;
   });
 
@@ -62,8 +63,8 @@ void pass(Core& core, Readings& previous) {
   const char* why = nullptr;
   if (drift > kSleepDriftMs && view.on_sleep) {
     why = "the Mac went to sleep";
-  } else if (view.idle_min > 0 && now.wall >= view.last_activity &&
-             now.wall - view.last_activity >= std::uint64_t{view.idle_min} * 60000) {
+  } else if (view.idle_min > 0 && now.mono >= view.last_activity &&
+             now.mono - view.last_activity >= std::uint64_t{view.idle_min} * 60000) {
     why = "you were away";
   }
   if (!why) return;
@@ -82,7 +83,10 @@ bool start_lock_watchdog(Core& core) {
   return core.start_thread([](const std::shared_ptr<Core>& self, Clock::Sleeper& sleeper) {
     Core& c = *self;
     Readings previous{c.clock.wall_ms(), c.clock.mono_ms()};
-    while (sleeper.sleep_for(kPassMs, [&] { return c.stopping.load(); })) pass(c, previous);
+    while (sleeper.sleep_for(kPassMs, [&] { return c.stopping.load(); })) {
+      (void)retry_unavailable_store(c);
+      pass(c, previous);
+    }
   });
 }
 

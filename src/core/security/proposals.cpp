@@ -2,6 +2,7 @@
 
 #include "core/app/core.h"
 #include "core/security/lock_manager.h"
+#include "core/security/secret_check.h"
 #include "core/security/vault.h"
 #include "core/service/service_errors.h"
 
@@ -71,12 +72,12 @@ Result cmd_confirm_proposal(Core& core, const Args& args) {
     const auto secret = args.secret_or_null("secret");
     // No biometric prompt exists on this platform, so without a typed secret there is no way on.
     if (!secret) return std::unexpected(std::string("E_NEED_PIN"));
-    auto checked = core.lock_state.update([&](LockState& s) -> std::expected<void, LockError> {
-      if (!s.vault || !s.unlocked) return std::unexpected(LockError::locked());
-      auto key = vault::verify_secret(s, *core.platform.store, secret->view(), core.clock.wall_ms());
-      if (!key) return std::unexpected(key.error());
-      return {};  // the key copy is zeroed as it goes out of scope
-    });
+    auto checked = verify_secret_outside_lock(
+        core, secret->view(),
+        [](LockState& s, const SecretBuffer&, std::uint64_t) -> std::expected<void, LockError> {
+          if (!s.vault || !s.unlocked) return std::unexpected(LockError::locked());
+          return {};  // the key copy is zeroed as it goes out of scope
+        });
     if (!checked) {
       if (checked.error().kind == LockError::Kind::wiped) {
         wipe_follow_up(core, view.token);
@@ -105,7 +106,10 @@ Result cmd_confirm_proposal(Core& core, const Args& args) {
 
   const std::uint64_t now = core.clock.wall_ms();
   core.lock_state.update([&](LockState& s) {
-    if (s.unlocked) s.last_activity = now;
+    if (s.unlocked) {
+      s.last_activity = now;
+      s.last_activity_mono = core.clock.mono_ms();
+    }
   });
   if (!id_form_ok(id)) return std::unexpected(std::string("bad id"));
   auto answer = core.http->send({Form::authorised_post, "/api/desktop/proposals/" + id,

@@ -1,14 +1,32 @@
 #include "core/security/secret_buffer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include <sodium.h>
 
+#include "core/security/sodium_ready.h"
+
 namespace zuzu {
 
+namespace {
+
+unsigned char* allocate(std::size_t size) {
+  if (size == 0) return nullptr;
+  crypto::ensure_sodium();
+  auto* data = static_cast<unsigned char*>(sodium_malloc(size));
+  if (!data) throw std::bad_alloc();
+  // The allocator fills new memory with a marker byte; a fresh buffer reads as zeros.
+  std::memset(data, 0, size);
+  return data;
+}
+
+}  // namespace
+
 SecretBuffer::SecretBuffer(std::size_t size)
-    : data_(size ? new unsigned char[size]() : nullptr), size_(size), capacity_(size) {}
+    : data_(allocate(size)), size_(size), capacity_(size) {}
 
 SecretBuffer::SecretBuffer(std::span<const unsigned char> bytes) : SecretBuffer(bytes.size()) {
   if (!bytes.empty()) std::memcpy(data_, bytes.data(), bytes.size());
@@ -58,10 +76,22 @@ void SecretBuffer::truncate(std::size_t size) noexcept {
   size_ = size;
 }
 
+void SecretBuffer::append(std::span<const unsigned char> bytes) {
+  if (bytes.empty()) return;
+  if (size_ + bytes.size() > capacity_) {
+    SecretBuffer bigger(std::max(size_ + bytes.size(), capacity_ * 2));
+    if (size_) std::memcpy(bigger.data_, data_, size_);
+    bigger.size_ = size_;
+    *this = std::move(bigger);  // zeroes and frees the old allocation
+  }
+  std::memcpy(data_ + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
+
 void SecretBuffer::clear() noexcept {
   if (data_ != nullptr) {
     sodium_memzero(data_, capacity_);
-    delete[] data_;
+    sodium_free(data_);  // zeroes again, unlocks and unmaps
   }
   data_ = nullptr;
   size_ = 0;

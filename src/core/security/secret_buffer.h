@@ -1,7 +1,9 @@
 #pragma once
-// A heap buffer for secrets (PINs, keys, tokens, plaintext) that overwrites its bytes with zeros
-// before the memory is released. It never grows in place, so no stale copy is left behind by a
-// reallocation; a moved-from buffer hands over its memory and is left empty.
+// A buffer for secrets (PINs, keys, tokens, plaintext) that overwrites its bytes with zeros
+// before the memory is released. The memory comes from libsodium's guarded allocator: locked in
+// RAM so it is never swapped out, left out of core dumps, and fenced by inaccessible pages. It
+// never grows in place: append moves to a new allocation and zeroes the old one, so no stale
+// copy is left behind; a moved-from buffer hands over its memory and is left empty.
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -35,6 +37,8 @@ class SecretBuffer {
 
   // Keeps the first `size` bytes; the rest are zeroed (the allocation stays as it is).
   void truncate(std::size_t size) noexcept;
+  // Adds bytes at the end, moving to a larger allocation (doubling) when needed.
+  void append(std::span<const unsigned char> bytes);
   // Zeroes and releases the memory.
   void clear() noexcept;
 

@@ -19,7 +19,8 @@ namespace {
 // Wait before the next try after the 4th, 5th, … wrong secret in a row; the last entry holds
 // for every later one. The first three wrong secrets cost nothing but a try.
 constexpr std::uint32_t kFreeFails = 3;
-constexpr std::array<std::uint64_t, 6> kWaitsMs{30000, 60000, 120000, 300000, 900000, 1800000};
+constexpr std::array<std::uint64_t, 6> kWaitsMs{30000,  60000,  120000,
+                                                300000, 900000, kLongestWaitMs};
 
 std::uint64_t wait_after(std::uint64_t fails_before) {
   if (fails_before + 1 <= kFreeFails) return 0;
@@ -28,39 +29,47 @@ std::uint64_t wait_after(std::uint64_t fails_before) {
   return kWaitsMs[index];
 }
 
-struct Wrapped {
-  std::string salt;
-  std::string wdek;
-};
+}  // namespace
 
-// A fresh salt, the wrapping key derived under it, and the data key sealed with that key.
-std::expected<Wrapped, std::string> wrap_data_key(std::string_view secret, const Kdf& kdf,
-                                                  const SecretBuffer& data_key) {
+std::expected<WrappedKey, std::string> wrap_data_key(std::string_view secret, const Kdf& kdf,
+                                                     const SecretBuffer& data_key) {
   const std::vector<unsigned char> salt = crypto::random_public(crypto::kSaltSize);
   const auto wrapping_key = crypto::argon2id(secret, salt, kdf);
   if (!wrapping_key) return std::unexpected(wrapping_key.error());
   auto wdek = crypto::seal(wrapping_key->bytes(), data_key.bytes(), labels::kDataKey);
   if (!wdek) return std::unexpected(std::string(kDamaged));
-  return Wrapped{crypto::base64_encode(salt), std::move(*wdek)};
+  return WrappedKey{crypto::base64_encode(salt), kdf, std::move(*wdek)};
 }
 
-}  // namespace
+std::optional<std::string> refuse_new_vault(const LockState& state) {
+  if (state.vault) return std::string("a PIN is already set — change it in Settings");
+  if (state.store_unavailable) return std::string(kKeyringUnavailable);
+  return std::nullopt;
+}
 
 std::expected<void, std::string> create_vault(LockState& state, CredentialStore& store,
                                               std::string_view secret, bool touch_unlock_wish,
                                               bool biometrics_available, std::uint64_t now) {
-  if (state.vault) {
-    return std::unexpected(std::string("a PIN is already set — change it in Settings"));
-  }
+  if (auto refusal = refuse_new_vault(state)) return std::unexpected(std::move(*refusal));
   const auto kind = check_secret(secret);
   if (!kind) return std::unexpected(kind.error());
-
-  Policy policy = default_policy();
-  policy.touchId = touch_unlock_wish && biometrics_available;
-
   const SecretBuffer data_key = crypto::random_secret(kDataKeySize);
   auto wrapped = wrap_data_key(secret, state.new_vault_kdf, data_key);
   if (!wrapped) return std::unexpected(wrapped.error());
+  return create_wrapped_vault(state, store, *kind, std::move(*wrapped), data_key,
+                              touch_unlock_wish, biometrics_available, now);
+}
+
+std::expected<void, std::string> create_wrapped_vault(LockState& state, CredentialStore& store,
+                                                      SecretKind kind, WrappedKey wrapped,
+                                                      const SecretBuffer& data_key,
+                                                      bool touch_unlock_wish,
+                                                      bool biometrics_available,
+                                                      std::uint64_t now) {
+  // Again: a vault may have come in while the key was derived.
+  if (auto refusal = refuse_new_vault(state)) return std::unexpected(std::move(*refusal));
+  Policy policy = default_policy();
+  policy.touchId = touch_unlock_wish && biometrics_available;
 
   // A token left by an earlier link in the plain "device-token" entry moves into the vault; the
   // plain entry is deleted only once the vault holding it is safely written.
@@ -72,10 +81,10 @@ std::expected<void, std::string> create_vault(LockState& state, CredentialStore&
 
   VaultFile file;
   file.v = 1;
-  file.kind = *kind;
-  file.salt = std::move(wrapped->salt);
-  file.kdf = state.new_vault_kdf;
-  file.wdek = std::move(wrapped->wdek);
+  file.kind = kind;
+  file.salt = std::move(wrapped.salt);
+  file.kdf = wrapped.kdf;
+  file.wdek = std::move(wrapped.wdek);
   file.tok = tok;
   file.policy = policy;
   file.mac = policy_mac(data_key, policy);
@@ -88,23 +97,56 @@ std::expected<void, std::string> create_vault(LockState& state, CredentialStore&
   return open_with_data_key(state, store, data_key, now);
 }
 
-std::expected<SecretBuffer, LockError> verify_secret(LockState& state, CredentialStore& store,
-                                                     std::string_view secret, std::uint64_t now) {
+std::expected<SecretCheck, LockError> begin_secret_check(LockState& state, CredentialStore& store,
+                                                        std::uint64_t now) {
+  if (state.store_unavailable) {
+    return std::unexpected(LockError::text(std::string(kKeyringUnavailable)));
+  }
   if (!state.vault) return std::unexpected(LockError::no_vault());
   VaultFile& file = *state.vault;
+  // No wait is longer than the schedule's longest. An "until" further out (an edited record, or
+  // the clock set back since) is brought back to that, so the wait always ends.
+  if (file.attempts.until > now && file.attempts.until - now > kLongestWaitMs) {
+    file.attempts.until = now + kLongestWaitMs;
+    (void)save(file, store);
+  }
   // Refused before any key derivation, so a locked-out vault answers at once and the try is
   // not counted.
   if (now < file.attempts.until) return std::unexpected(LockError::wait(file.attempts.until - now));
-
-  const auto salt = crypto::base64_decode(file.salt);
+  // A cost past the bound cannot come from this program: the record was edited or damaged, and
+  // deriving with it could keep every attempt busy for minutes or for ever.
+  if (!crypto::cost_within_bound(file.kdf)) {
+    return std::unexpected(LockError::text(std::string(kDamaged)));
+  }
+  auto salt = crypto::base64_decode(file.salt);
   if (!salt) return std::unexpected(LockError::text(std::string(kDamaged)));
-  // A derivation the library refuses says nothing about the secret: report it, count nothing.
-  const auto wrapping_key = crypto::argon2id(secret, *salt, file.kdf);
-  if (!wrapping_key) return std::unexpected(LockError::text(wrapping_key.error()));
+  return SecretCheck{std::move(*salt), file.kdf, file.wdek, state.lock_epoch};
+}
 
+std::expected<std::optional<SecretBuffer>, std::string> derive_data_key(const SecretCheck& check,
+                                                                        std::string_view secret) {
+  // A derivation the library refuses says nothing about the secret: report it, count nothing.
+  const auto wrapping_key = crypto::argon2id(secret, check.salt, check.kdf);
+  if (!wrapping_key) return std::unexpected(wrapping_key.error());
   std::optional<SecretBuffer> data_key =
-      crypto::open(wrapping_key->bytes(), file.wdek, labels::kDataKey);
-  if (data_key && data_key->size() == kDataKeySize) {
+      crypto::open(wrapping_key->bytes(), check.wdek, labels::kDataKey);
+  if (data_key && data_key->size() == kDataKeySize) return data_key;
+  return std::optional<SecretBuffer>();
+}
+
+std::expected<SecretBuffer, LockError> finish_secret_check(LockState& state,
+                                                           CredentialStore& store,
+                                                           const SecretCheck& check,
+                                                           std::optional<SecretBuffer> data_key,
+                                                           std::uint64_t now) {
+  // The record may have gone (unlinked) or been replaced while the key was derived; a result
+  // for another record means nothing for this one.
+  if (!state.vault || state.vault->wdek != check.wdek ||
+      crypto::base64_decode(state.vault->salt) != std::optional(check.salt)) {
+    return std::unexpected(LockError::no_vault());
+  }
+  VaultFile& file = *state.vault;
+  if (data_key) {
     if (file.attempts != Attempts{}) {
       file.attempts = Attempts{};
       (void)save(file, store);
@@ -126,6 +168,34 @@ std::expected<SecretBuffer, LockError> verify_secret(LockState& state, Credentia
       LockError::wrong(wait, static_cast<std::uint32_t>(kMaxFails - 1 - before)));
 }
 
+std::expected<SecretBuffer, LockError> verify_secret(LockState& state, CredentialStore& store,
+                                                     std::string_view secret, std::uint64_t now) {
+  auto check = begin_secret_check(state, store, now);
+  if (!check) return std::unexpected(std::move(check.error()));
+  auto key = derive_data_key(*check, secret);
+  if (!key) return std::unexpected(LockError::text(key.error()));
+  return finish_secret_check(state, store, *check, std::move(*key), now);
+}
+
+std::expected<void, std::string> replace_secret(LockState& state, CredentialStore& store,
+                                                std::string_view new_secret, SecretKind kind,
+                                                const SecretBuffer& data_key) {
+  auto wrapped = wrap_data_key(new_secret, state.new_vault_kdf, data_key);
+  if (!wrapped) return std::unexpected(wrapped.error());
+  if (!state.vault) return {};
+
+  // Only a written change is kept: were a failed write kept in memory, the next bookkeeping save
+  // would silently switch the vault to the secret the user was told had not been set.
+  VaultFile updated = *state.vault;
+  updated.kind = kind;
+  updated.salt = std::move(wrapped->salt);
+  updated.kdf = wrapped->kdf;
+  updated.wdek = std::move(wrapped->wdek);
+  if (auto saved = save(updated, store); !saved) return saved;
+  state.vault = std::move(updated);
+  return {};
+}
+
 std::expected<void, LockError> change_secret(LockState& state, CredentialStore& store,
                                              std::string_view old_secret,
                                              std::string_view new_secret, std::uint64_t now) {
@@ -133,22 +203,9 @@ std::expected<void, LockError> change_secret(LockState& state, CredentialStore& 
   if (!kind) return std::unexpected(LockError::text(kind.error()));
   auto data_key = verify_secret(state, store, old_secret, now);
   if (!data_key) return std::unexpected(std::move(data_key.error()));
-
-  auto wrapped = wrap_data_key(new_secret, state.new_vault_kdf, *data_key);
-  if (!wrapped) return std::unexpected(LockError::text(wrapped.error()));
-  if (!state.vault) return {};
-
-  // Only a written change is kept: were a failed write kept in memory, the next bookkeeping save
-  // would silently switch the vault to the secret the user was told had not been set.
-  VaultFile updated = *state.vault;
-  updated.kind = *kind;
-  updated.salt = std::move(wrapped->salt);
-  updated.kdf = state.new_vault_kdf;
-  updated.wdek = std::move(wrapped->wdek);
-  if (auto saved = save(updated, store); !saved) {
-    return std::unexpected(LockError::text(saved.error()));
+  if (auto replaced = replace_secret(state, store, new_secret, *kind, *data_key); !replaced) {
+    return std::unexpected(LockError::text(replaced.error()));
   }
-  state.vault = std::move(updated);
   return {};
 }
 

@@ -15,11 +15,11 @@
 namespace zuzu::vault {
 
 std::optional<SecretBuffer> read_secret_entry(CredentialStore& store, std::string_view entry) {
-  std::optional<std::string> text = store.read(entry);
-  if (!text) return std::nullopt;
-  SecretBuffer out = SecretBuffer::from_text(*text);
+  StoreRead text = store.read(entry);
+  if (!text || !*text) return std::nullopt;
+  SecretBuffer out = SecretBuffer::from_text(**text);
   // The store hands back an ordinary string; clear it before it is freed.
-  if (!text->empty()) sodium_memzero(text->data(), text->size());
+  if (!(*text)->empty()) sodium_memzero((*text)->data(), (*text)->size());
   return out;
 }
 
@@ -52,8 +52,14 @@ void load_at_startup(LockState& state, CredentialStore& store, std::uint64_t now
   state.new_vault_kdf = new_vault_kdf;
   state.last_activity = now;
 
-  if (const auto text = store.read(kVaultEntry)) {
-    if (auto file = parse_vault_file(*text)) state.vault = std::move(*file);
+  const StoreRead text = store.read(kVaultEntry);
+  if (!text) {
+    // Not "no vault": the store could not say. Nothing may be created over what it holds.
+    state.store_unavailable = true;
+    return;
+  }
+  if (*text) {
+    if (auto file = parse_vault_file(**text)) state.vault = std::move(*file);
   }
   if (!state.vault || state.vault->policy.onLaunch) return;
 
@@ -177,6 +183,7 @@ void wipe(LockState& state, CredentialStore& store) {
 }
 
 void lock(LockState& state) noexcept {
+  ++state.lock_epoch;
   state.unlocked = false;
   state.data_key.reset();
 }

@@ -54,9 +54,10 @@ class Poller {
       auto token = core_.lock_state.inspect([](const LockState& s) { return s.token; });
       if (!token) return;
       const bool calls = core_.prefs.read().calls;
-      const std::uint64_t now = core_.clock.wall_ms();
+      const std::uint64_t now = core_.clock.mono_ms();
       const bool idle = core_.lock_state.inspect([&](const LockState& s) {
-        return !s.vault || !s.unlocked || now < s.last_activity || now - s.last_activity >= kIdleMs;
+        return !s.vault || !s.unlocked || now < s.last_activity_mono ||
+               now - s.last_activity_mono >= kIdleMs;
       });
       if (started) {
         const std::uint64_t since_start = core_.clock.mono_ms() - last_start;

@@ -6,10 +6,18 @@
 #include <openssl/x509.h>
 #include <sodium.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <span>
 #include <vector>
+
+#include "core/security/secret_buffer.h"
 
 namespace zuzu {
 namespace {
@@ -33,12 +41,48 @@ long timeout_ms(Form form) {
 
 bool has_token(Form form) { return form != Form::anonymous_post; }
 
-// Headers that carry a token are wiped before curl frees them.
+// libcurl copies the authorization header into request buffers of its own; with these, every
+// block it frees is zeroed first, so no copy of the token outlives its request.
+void zeroing_free(void* p) {
+  if (!p) return;
+  sodium_memzero(p, malloc_usable_size(p));
+  std::free(p);
+}
+void* zeroing_realloc(void* p, size_t size) {
+  if (!p) return std::malloc(size);
+  void* moved = std::malloc(size ? size : 1);
+  if (!moved) return nullptr;
+  std::memcpy(moved, p, std::min(malloc_usable_size(p), size));
+  zeroing_free(p);
+  return moved;
+}
+char* zeroing_strdup(const char* text) {
+  const size_t size = std::strlen(text) + 1;
+  auto* copy = static_cast<char*>(std::malloc(size));
+  if (copy) std::memcpy(copy, text, size);
+  return copy;
+}
+
+CURLcode init_curl() {
+  return curl_global_init_mem(CURL_GLOBAL_DEFAULT, std::malloc, zeroing_free, zeroing_realloc,
+                              zeroing_strdup, std::calloc);
+}
+
+// Headers that carry a token are built in zeroing memory and wiped before curl frees them.
 struct HeaderList {
   curl_slist* list = nullptr;
-  void add(std::string line) {
-    list = curl_slist_append(list, line.c_str());
-    sodium_memzero(line.data(), line.size());
+  void add(std::string_view name, std::string_view value) {
+    SecretBuffer line(name.size() + 2 + value.size() + 1);
+    std::memcpy(line.data(), name.data(), name.size());
+    std::memcpy(line.data() + name.size(), ": ", 2);
+    if (!value.empty()) std::memcpy(line.data() + name.size() + 2, value.data(), value.size());
+    list = curl_slist_append(list, reinterpret_cast<const char*>(line.data()));  // NUL-ended
+  }
+  void add_bearer(std::string_view token) {
+    SecretBuffer value(7 + token.size());
+    std::memcpy(value.data(), "Bearer ", 7);
+    if (!token.empty()) std::memcpy(value.data() + 7, token.data(), token.size());
+    add("authorization", value.view());
   }
   ~HeaderList() {
     for (auto* node = list; node; node = node->next) {
@@ -51,7 +95,7 @@ struct HeaderList {
 // What the write callback collects or forwards.
 struct Sink {
   CURL* easy = nullptr;
-  std::string body;
+  SecretBuffer body;  // an answer may carry a token
   bool too_large = false;
   // Streams only.
   const StreamHandlers* stream = nullptr;
@@ -81,7 +125,7 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
     sink.too_large = true;
     return 0;
   }
-  sink.body.append(data, n);
+  sink.body.append(std::span(reinterpret_cast<const unsigned char*>(data), n));
   return n;
 }
 
@@ -113,14 +157,16 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 0;
 }
 
-json parse_or_null(const std::string& body) {
+template <typename Json = json>
+Json parse_or_null(const SecretBuffer& body) {
   if (body.empty()) return nullptr;
-  json value = json::parse(body, nullptr, /*allow_exceptions=*/false);
-  return value.is_discarded() ? json(nullptr) : value;
+  Json value = Json::parse(body.data(), body.data() + body.size(), nullptr,
+                           /*allow_exceptions=*/false);
+  return value.is_discarded() ? Json(nullptr) : value;
 }
 
 // The status test of every form that has one.
-std::expected<json, ServiceError> judge(long status, const std::string& body) {
+std::expected<json, ServiceError> judge(long status, const SecretBuffer& body) {
   json value = parse_or_null(body);
   if (status >= 200 && status <= 299) return value;
   if (status == 401) return std::unexpected(ServiceError::rejected(error_text(value)));
@@ -172,8 +218,12 @@ struct HttpClient::Impl {
     static_cast<Impl*>(user)->locks[static_cast<std::size_t>(data)].unlock();
   }
 
-  static CURLcode add_roots(CURL*, void* ssl_ctx, void* user) {
-    auto* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+  static CURLcode prepare_tls(CURL*, void* ssl_ctx, void* user) {
+    auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
+    // OpenSSL otherwise keeps the plaintext of a received record (a link answer carries the
+    // device token) in its buffer until it is overwritten.
+    SSL_CTX_set_options(ctx, SSL_OP_CLEANSE_PLAINTEXT);
+    auto* store = SSL_CTX_get_cert_store(ctx);
     for (auto* cert : static_cast<Impl*>(user)->extra_roots) X509_STORE_add_cert(store, cert);
     return CURLE_OK;
   }
@@ -202,23 +252,21 @@ struct HttpClient::Impl {
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error.data());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_write);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-    if (!extra_roots.empty()) {
-      curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, add_roots);
-      curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
-    }
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, prepare_tls);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
     if (form == Form::stream_get) {
       curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
       curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
       curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &sink);
       curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
       curl_easy_setopt(easy, CURLOPT_HEADERDATA, &sink);
-      headers.add("accept: text/event-stream");
+      headers.add("accept", "text/event-stream");
     }
-    if (has_token(form)) headers.add("authorization: Bearer " + std::string(token));
-    if (form == Form::stepup_post) headers.add("x-zuzu-stepup: " + std::string(stepup));
+    if (has_token(form)) headers.add_bearer(token);
+    if (form == Form::stepup_post) headers.add("x-zuzu-stepup", stepup);
     if (body) {
       payload = body->dump();
-      headers.add("content-type: application/json");
+      headers.add("content-type", "application/json");
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(payload.size()));
       curl_easy_setopt(easy, CURLOPT_POSTFIELDS, payload.c_str());
     } else {
@@ -247,7 +295,7 @@ HttpClient::HttpClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 HttpClient::~HttpClient() = default;
 
 std::expected<std::shared_ptr<HttpClient>, std::string> HttpClient::create(HttpConfig config) {
-  static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
+  static const CURLcode global = init_curl();
   if (global != CURLE_OK || sodium_init() < 0) return std::unexpected("http client");
   auto impl = std::make_unique<Impl>();
   impl->https_only = config.origin.starts_with("https://");
@@ -294,6 +342,14 @@ std::expected<Answer, ServiceError> HttpClient::send_anonymous(const std::string
   Answer answer{*status, parse_or_null(sink.body)};
   sodium_memzero(sink.body.data(), sink.body.size());
   return answer;
+}
+
+std::expected<SecretAnswer, ServiceError> HttpClient::send_anonymous_secret(
+    const std::string& path, const json& body) const {
+  Sink sink;
+  auto status = impl_->perform(Form::anonymous_post, path, {}, &body, {}, sink);
+  if (!status) return std::unexpected(status.error());
+  return SecretAnswer{*status, parse_or_null<secret_json>(sink.body)};
 }
 
 std::expected<void, ServiceError> HttpClient::stream(const std::string& path,

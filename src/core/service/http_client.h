@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "core/security/secret_json.h"
 
 namespace zuzu {
 
@@ -46,6 +47,12 @@ struct Answer {
   json value;  // null when the body was empty or not JSON
 };
 
+// An answer that may carry a secret: its body never left zeroing memory.
+struct SecretAnswer {
+  long status = 0;
+  secret_json value;  // null when the body was empty or not JSON
+};
+
 // What a stream receives once its status has been accepted: each chunk of the body as it
 // arrives. Returning false, or stop() turning true, ends the stream.
 struct StreamHandlers {
@@ -79,6 +86,9 @@ class HttpClient {
   // Anonymous post: the status is the caller's to judge.
   [[nodiscard]] std::expected<Answer, ServiceError> send_anonymous(const std::string& path,
                                                                    const json& body) const;
+  // Anonymous post whose answer may carry a secret (the link poll's token answer).
+  [[nodiscard]] std::expected<SecretAnswer, ServiceError> send_anonymous_secret(
+      const std::string& path, const json& body) const;
   // Stream get: tests the status, then hands the body to the handlers as it arrives. Success
   // means the stream was accepted and has ended (by the service, the handlers or the time-out).
   [[nodiscard]] std::expected<void, ServiceError> stream(const std::string& path,

@@ -42,9 +42,19 @@ json member_or_null(const json& answer, const char* key) {
   return it == answer.end() ? json(nullptr) : *it;
 }
 
-std::string text_member(const json& answer, const char* key) {
-  const json value = member_or_null(answer, key);
-  return value.is_string() ? value.get<std::string>() : std::string();
+// The link poll's answers carry the device token: they are read as secret_json, and only what
+// is not secret is copied out of them.
+const secret_json* secret_member(const secret_json& answer, const char* key) {
+  if (!answer.is_object()) return nullptr;
+  auto it = answer.find(key);
+  return it == answer.end() ? nullptr : &*it;
+}
+
+std::string text_member(const secret_json& answer, const char* key) {
+  const secret_json* value = secret_member(answer, key);
+  if (!value || !value->is_string()) return {};
+  const auto& text = value->get_ref<const secret_string&>();
+  return std::string(text.data(), text.size());
 }
 
 struct LinkPoll {
@@ -64,14 +74,17 @@ struct LinkPoll {
       if (!sleeper.sleep_for(interval_s * 1000, [&] { return !current(); })) break;
       const auto code = core.pending_link_code.read();
       if (!code) return;  // cancelled
-      auto answer = core.http->send_anonymous("/api/desktop/device/token",
-                                              json{{"deviceCode", *code}});
+      auto answer = core.http->send_anonymous_secret("/api/desktop/device/token",
+                                                     json{{"deviceCode", *code}});
       if (!answer) continue;
       const std::string status = text_member(answer->value, "status");
       if (status == "ok") {
-        const json token = member_or_null(answer->value, "token");
-        if (!token.is_string()) break;
-        finish_linked(token.get<std::string>(), member_or_null(answer->value, "device"));
+        const secret_json* token = secret_member(answer->value, "token");
+        if (!token || !token->is_string()) break;
+        const auto& text = token->get_ref<const secret_string&>();
+        const secret_json* device = secret_member(answer->value, "device");
+        finish_linked(SecretBuffer::from_text(std::string_view(text.data(), text.size())),
+                      device ? json(*device) : json(nullptr));
         return;
       }
       if (status == "pending") {
@@ -91,15 +104,14 @@ struct LinkPoll {
     core.emit("linked", json{{"linked", false}, {"why", kCodeExpiredText}});
   }
 
-  void finish_linked(std::string token, const json& device) {
+  void finish_linked(const SecretBuffer& token, const json& device) {
     // A PIN reset or a wipe ends the poll, but an answer already on its way still arrives here:
     // a key copy from an earlier vault must never seal the token into the one set up since (it
     // would not open). The policy MAC tells whether the copy is this vault's data key.
     auto stored = core.lock_state.update([&](LockState& s) -> std::optional<std::expected<void, std::string>> {
       if (s.vault && !vault::verify_policy_mac(data_key, s.vault->policy, s.vault->mac)) return std::nullopt;
-      return vault::store_token(s, *core.platform.store, token, data_key);
+      return vault::store_token(s, *core.platform.store, token.view(), data_key);
     });
-    sodium_memzero(token.data(), token.size());
     if (!stored) return;
     if (!*stored) {
       core.emit("linked", json{{"linked", false}, {"why", "couldn't save the login: " + stored->error()}});

@@ -80,7 +80,7 @@ Result cmd_clipboard_check(Core& core, const Args&) {
   if (!open || !core.platform.clipboard) return nullptr;
   const auto text = core.platform.clipboard->read_text();
   if (!text) return nullptr;
-  const auto found = detect_address(*text);
+  const auto found = detect_address(text->view());
   if (!found) return nullptr;
   const bool fresh = core.last_clipboard_address.update([&](std::string& last) {
     if (last == found->address) return false;

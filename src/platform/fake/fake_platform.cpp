@@ -175,9 +175,10 @@ std::vector<MenuItem> FakePlatform::quick_menu() const {
   return quick_;
 }
 
-std::optional<std::string> FakePlatform::read_text() {
+std::optional<SecretBuffer> FakePlatform::read_text() {
   std::lock_guard lock(mutex_);
-  return clipboard_;
+  if (!clipboard_) return std::nullopt;
+  return SecretBuffer::from_text(*clipboard_);
 }
 
 void FakePlatform::set_clipboard(std::optional<std::string> text) {
@@ -185,8 +186,9 @@ void FakePlatform::set_clipboard(std::optional<std::string> text) {
   clipboard_ = std::move(text);
 }
 
-std::optional<std::string> FakePlatform::read(std::string_view entry) {
+StoreRead FakePlatform::read(std::string_view entry) {
   std::lock_guard lock(mutex_);
+  if (store_down_) return std::unexpected(std::string("store down"));
   auto it = store_.find(std::string(entry));
   if (it == store_.end()) return std::nullopt;
   return it->second;
@@ -195,6 +197,7 @@ std::optional<std::string> FakePlatform::read(std::string_view entry) {
 std::expected<void, std::string> FakePlatform::write(std::string_view entry,
                                                      std::string_view text) {
   std::lock_guard lock(mutex_);
+  if (store_down_) return std::unexpected(std::string("keychain unavailable"));
   if (write_error_) return std::unexpected(*write_error_);
   store_[std::string(entry)] = std::string(text);
   save_store_locked();
@@ -203,6 +206,7 @@ std::expected<void, std::string> FakePlatform::write(std::string_view entry,
 
 void FakePlatform::remove(std::string_view entry) {
   std::lock_guard lock(mutex_);
+  if (store_down_) return;
   store_.erase(std::string(entry));
   save_store_locked();
 }
@@ -215,6 +219,11 @@ std::map<std::string, std::string> FakePlatform::entries() const {
 void FakePlatform::fail_writes(std::optional<std::string> error) {
   std::lock_guard lock(mutex_);
   write_error_ = std::move(error);
+}
+
+void FakePlatform::set_store_down(bool down) {
+  std::lock_guard lock(mutex_);
+  store_down_ = down;
 }
 
 void FakePlatform::save_store_locked() {

@@ -78,17 +78,19 @@ class FakePlatform final : public Window,
   [[nodiscard]] std::vector<MenuItem> quick_menu() const;
 
   // Clipboard
-  [[nodiscard]] std::optional<std::string> read_text() override;
+  [[nodiscard]] std::optional<SecretBuffer> read_text() override;
   void set_clipboard(std::optional<std::string> text);
 
   // CredentialStore
-  [[nodiscard]] std::optional<std::string> read(std::string_view entry) override;
+  [[nodiscard]] StoreRead read(std::string_view entry) override;
   [[nodiscard]] std::expected<void, std::string> write(std::string_view entry,
                                                        std::string_view text) override;
   void remove(std::string_view entry) override;
   [[nodiscard]] std::map<std::string, std::string> entries() const;
   // Makes every write fail with this text (nullopt: writes work again).
   void fail_writes(std::optional<std::string> error);
+  // A store that cannot be reached: reads fail as unavailable, writes as "keychain unavailable".
+  void set_store_down(bool down);
 
   // BrowserOpener
   [[nodiscard]] std::expected<void, std::string> open(const std::string& url) override;
@@ -127,6 +129,7 @@ class FakePlatform final : public Window,
   std::optional<std::filesystem::path> store_file_;
   std::map<std::string, std::string> store_;
   std::optional<std::string> write_error_;
+  bool store_down_ = false;
   std::vector<std::string> opened_;
   std::vector<std::string> console_;
   MonitorList monitors_;

@@ -1,10 +1,13 @@
 #include "platform/gtk/desktop_services.h"
 
 #include <libnotify/notify.h>
+#include <sodium.h>
 
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 #include "platform/gtk/main_window.h"
@@ -88,12 +91,36 @@ void DesktopNotifier::notify(const std::string& title, const std::string& body) 
   }
 }
 
-std::optional<std::string> GtkClipboardReader::read_text() {
-  return call_on_ui([]() -> std::optional<std::string> {
+namespace {
+
+// Password managers (KeePassXC, KDE's own, some browsers) offer this target beside the text of
+// a password they copy, with the value "secret"; we leave such contents unread.
+bool marked_secret(GtkClipboard* clipboard) {
+  GdkAtom hint = gdk_atom_intern_static_string("x-kde-passwordManagerHint");
+  if (!gtk_clipboard_wait_is_target_available(clipboard, hint)) return false;
+  GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard, hint);
+  // Offered but unreadable: treat it as marked, the safe side.
+  if (!data) return true;
+  gint length = 0;
+  const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+  const bool secret = !bytes || length < 0 ||
+                      std::string_view(reinterpret_cast<const char*>(bytes),
+                                       static_cast<std::size_t>(length)) == "secret";
+  gtk_selection_data_free(data);
+  return secret;
+}
+
+}  // namespace
+
+std::optional<SecretBuffer> GtkClipboardReader::read_text() {
+  return call_on_ui([]() -> std::optional<SecretBuffer> {
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    if (marked_secret(clipboard)) return std::nullopt;
     gchar* text = gtk_clipboard_wait_for_text(clipboard);
     if (!text) return std::nullopt;
-    std::string copy = text;
+    const std::size_t size = std::strlen(text);
+    SecretBuffer copy = SecretBuffer::from_text(std::string_view(text, size));
+    sodium_memzero(text, size);
     g_free(text);
     return copy;
   });

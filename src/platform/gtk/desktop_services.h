@@ -34,7 +34,7 @@ class DesktopNotifier final : public Notifier {
 // The CLIPBOARD selection, read on the UI thread.
 class GtkClipboardReader final : public Clipboard {
  public:
-  [[nodiscard]] std::optional<std::string> read_text() override;
+  [[nodiscard]] std::optional<SecretBuffer> read_text() override;
 };
 
 class GdkMonitors final : public Monitors {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/app/args.h"
+#include "core/app/page_message.h"
 #include "platform/gtk/main_window.h"
 #include "platform/gtk/page_scheme.h"
 #include "platform/gtk/ui_thread.h"
@@ -118,7 +120,9 @@ gboolean PageBridge::on_invoke(WebKitUserContentManager*, JSCValue* value,
     return TRUE;
   }
   char* text = jsc_value_to_string(value);
-  json message = json::parse(text, nullptr, false);
+  // Size and depth are bounded before anything walks the value: one deep message would
+  // otherwise overflow the stack of whatever serialises it.
+  auto parsed = parse_page_message(text);
   // The message may carry a PIN or passphrase: leave no copy of it behind in freed memory.
   sodium_memzero(text, std::strlen(text));
   g_free(text);
@@ -128,8 +132,14 @@ gboolean PageBridge::on_invoke(WebKitUserContentManager*, JSCValue* value,
     webkit_script_message_reply_return_value(r, result);
     g_object_unref(result);
   };
+  if (!parsed) {
+    answer(reply, false, parsed.error());
+    return TRUE;
+  }
+  json& message = *parsed;
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-    answer(reply, false, "bad message");
+    if (message.is_object() && message.contains("args")) wipe_secret_args(message["args"]);
+    answer(reply, false, std::string(kBadMessage));
     return TRUE;
   }
   const std::string cmd = message["cmd"].get<std::string>();

@@ -54,14 +54,20 @@ bool unreachable(const GError* error) {
 
 }  // namespace
 
-std::optional<std::string> SecretStore::read(std::string_view entry) {
+StoreRead SecretStore::read(std::string_view entry) {
   const std::string account(entry);
-  return with_time_limit([&](GCancellable* cancellable) -> std::optional<std::string> {
+  return with_time_limit([&](GCancellable* cancellable) -> StoreRead {
     GError* error = nullptr;
     gchar* value = secret_password_lookup_sync(&kSchema, cancellable, &error, "account",
                                                account.c_str(), nullptr);
-    if (error) g_error_free(error);
-    if (!value) return std::nullopt;
+    // An error (no service, a refused unlock, our time limit) says nothing about the entry.
+    if (error) {
+      std::string message = error->message ? error->message : "keychain unavailable";
+      g_error_free(error);
+      if (value) secret_password_free(value);
+      return std::unexpected(std::move(message));
+    }
+    if (!value) return std::optional<std::string>();
     std::string text(value);
     secret_password_free(value);  // wipes the library's copy
     return text;

@@ -6,7 +6,7 @@ namespace zuzu::gtk {
 
 class SecretStore final : public CredentialStore {
  public:
-  [[nodiscard]] std::optional<std::string> read(std::string_view entry) override;
+  [[nodiscard]] StoreRead read(std::string_view entry) override;
   [[nodiscard]] std::expected<void, std::string> write(std::string_view entry,
                                                        std::string_view text) override;
   void remove(std::string_view entry) override;

@@ -13,6 +13,7 @@
 #include "platform/gtk/desktop_services.h"
 #include "platform/gtk/main_window.h"
 #include "platform/gtk/page_bridge.h"
+#include "platform/gtk/page_network.h"
 #include "platform/gtk/page_scheme.h"
 #include "platform/gtk/secret_store.h"
 #include "platform/gtk/system_services.h"
@@ -42,6 +43,7 @@ WebKitWebContext* make_context() {
   // One small page that never navigates: the smallest caches, and no spare web process.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_page_scheme(context);
+  close_page_network(context);
   return context;
 }
 
