@@ -7,6 +7,7 @@
 #include "core/security/bytes.h"
 #include "core/security/labels.h"
 #include "core/security/lock_manager.h"
+#include "core/security/secret_check.h"
 #include "core/security/vault.h"
 #include "core/security/wallet_key.h"
 #include "core/security/wallet_session.h"
@@ -17,19 +18,30 @@ namespace {
 
 constexpr std::size_t kMaxNonceBytes = 64;
 
-// The data key for the wallet key: the secret checked again, even while the vault is open.
+// The data key for the wallet key: the secret checked again, even while the vault is open. The
+// key derivation runs outside the lock state, so the tray and the page stay answered meanwhile.
 std::expected<SecretBuffer, LockError> data_key_for_wallet(Core& core,
                                                            const std::optional<SecretBuffer>& secret,
                                                            bool prompt_passed) {
-  return core.lock_state.update([&](LockState& s) -> std::expected<SecretBuffer, LockError> {
-    // Only an open vault opens the wallet: no secret is checked and no attempt counted otherwise.
-    if (!s.vault || !s.unlocked) return std::unexpected(LockError::locked());
-    if (secret) return vault::verify_secret(s, *core.platform.store, secret->view(), core.clock.wall_ms());
-    if (prompt_passed && s.vault->policy.touchId) {
-      if (auto quick = vault::read_quick_key(*core.platform.store)) return std::move(*quick);
-    }
-    return std::unexpected(LockError::need_pin());
-  });
+  // Only an open vault opens the wallet: no secret is checked and no attempt counted otherwise.
+  const bool open = core.lock_state.inspect([](const LockState& s) { return s.vault && s.unlocked; });
+  if (!open) return std::unexpected(LockError::locked());
+  if (secret) {
+    std::optional<SecretBuffer> key;
+    auto checked = verify_secret_outside_lock(
+        core, secret->view(),
+        [&](LockState& s, const SecretBuffer& data_key, std::uint64_t) -> std::expected<void, LockError> {
+          if (!s.vault || !s.unlocked) return std::unexpected(LockError::locked());  // locked meanwhile
+          key = data_key;
+          return {};
+        });
+    if (!checked) return std::unexpected(std::move(checked.error()));
+    return std::move(*key);
+  }
+  if (prompt_passed && core.lock_state.inspect([](const LockState& s) { return s.vault && s.vault->policy.touchId; })) {
+    if (auto quick = vault::read_quick_key(*core.platform.store)) return std::move(*quick);
+  }
+  return std::unexpected(LockError::need_pin());
 }
 
 const json* text_member(const json& answer, const char* key) {
