@@ -63,7 +63,9 @@ void DrawnShape::reshape() {
   cairo_destroy(cr);
   cairo_region_t* drawn = gdk_cairo_region_create_from_surface(picture);
   cairo_surface_destroy(picture);
-  gtk_widget_shape_combine_region(window_, drawn);
+  // A picture caught before the page drew gives no shape at all, and a window shaped to nothing
+  // gets no repaint that could shape it again: keep the last shape instead.
+  if (!cairo_region_is_empty(drawn)) gtk_widget_shape_combine_region(window_, drawn);
   cairo_region_destroy(drawn);
 }
 
