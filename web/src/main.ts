@@ -2,10 +2,11 @@
 import './style.css';
 import { accessView } from './access';
 import { chatView } from './chatViews';
+import { scanView } from './scanViews';
 import { settingsView } from './settings';
 import { boot } from './shell';
 import type { ViewPlugin } from './views';
 
-const VIEWS: ViewPlugin[] = [accessView, chatView, settingsView];
+const VIEWS: ViewPlugin[] = [accessView, chatView, scanView, settingsView];
 
 void boot(VIEWS).catch((e: unknown) => console.error('[zuzu] boot failed', e));
