@@ -1,0 +1,225 @@
+"""Token scans as a user meets them: a copied address offered in the bubble and scanned from
+there, the quick menu's scan item with the chain picked in the bubble, and a watched token that
+survives a restart."""
+import json
+import tempfile
+import time
+from pathlib import Path
+
+import desktop
+from access_journeys import ReportingApp, finish, open_panel, type_keys
+from chat_journeys import click_element, forget_login, open_chat, quiet_bubble, start_linked
+from journey import PIN, journey, link_and_unlock
+from zuzu_screen import alert_bubble_pixels, banana, bubble_pixels, centre, character_beside, wait_for_panel
+
+# The substitute service's sample tokens: $ZUZU green on Solana, $PEEL on Base and Ethereum.
+ZUZU = "ZuzuB4nanaPee1Mint7x9QkR2dLwYcVfHs3tUeA1pump"
+PEEL = "0x9e1e1ba4a5b6c7d8e9f0a1b2c3d4e5f6a7b8c9d0"
+# The clipboard is polled every 1.5 s; the core's answer and the bubble's drawing come on top.
+PROMPT_SECONDS = 1.5 + 0.5
+WATCHING = "👁 Watching $ZUZU on Solana for 24 h — I'll tell you if it moves 25% or turns red."
+
+
+def copy(text):
+    """Puts a text on the desktop's clipboard as another program does."""
+    desktop.sh("sh", "-c", f"printf %s '{text}' | xclip -selection clipboard >/dev/null 2>&1")
+    time.sleep(0.2)
+
+
+def bubble_text(app):
+    return app.session.js("const b = document.getElementById('bubble'); return b.hidden ? null : b.querySelector('.txt').innerText;")
+
+
+def wait_bubble(app, what, starts, seconds=15):
+    return desktop.wait_until(what, lambda: (lambda t: t if t and t.startswith(starts) else None)(bubble_text(app)), seconds, 0.05)
+
+
+def bubble_buttons(app):
+    return app.session.js("return [...document.querySelectorAll('#bubble .acts button')].map(b => b.innerText);")
+
+
+def scans_sent(world):
+    return [r["body"] for r in world.service.requests("/api/desktop/scan")]
+
+
+def bubble_drawn(image, wid, level=None):
+    """A bubble (of a level's colour) is drawn on the screen with the character beside it."""
+    drawn = alert_bubble_pixels(image, level) if level else bubble_pixels(image)
+    assert len(drawn) > 2000, f"no bubble drawn ({len(drawn)} pixels)"
+    character_beside(image, desktop.geometry(wid), desktop.bounding_box(drawn))
+
+
+@journey
+def a_copied_address_is_offered_and_scanned(world, steps):
+    app, wid = start_linked(world, "scan-clipboard")
+    try:
+        copy("nothing to see")
+        # The preference is off by default: turned on in Settings, with a real click on its box.
+        open_chat(app, steps, wid)
+        click_element(app, wid, '#tabs [data-tab="settings"]')
+        desktop.wait_until("the settings view", lambda: app.session.js(
+            "return !document.getElementById('settings').hidden && !!document.querySelector('#settings input[type=checkbox]')"), 10, 0.2)
+        click_element(app, wid, '#settings input[type=checkbox]', 0)
+        desktop.wait_until("the clipboard preference", lambda: app.invoke("status")["prefs"]["clipboard"], 10, 0.2)
+        steps.shot("clipboard-on")
+        click_element(app, wid, "#close")
+        wait_for_panel(steps, "closed", shown=False)
+        quiet_bubble(app)
+        desktop.move(5, 5)
+        time.sleep(2)
+        world.service.call("DELETE", "/__dev/requests")
+
+        copy(ZUZU)
+        started = time.monotonic()
+        said = wait_bubble(app, "the clipboard prompt", "You copied", 10)
+        took = time.monotonic() - started
+        time.sleep(0.6)  # the bubble's fade-in
+        image = steps.shot("prompt")
+        print(f"    the prompt came {took:.2f} s after the copy")
+        assert took <= PROMPT_SECONDS, f"the prompt took {took:.2f} s"
+        assert said == "You copied a contract address (ZuzuB4…pump). Scan it?", said
+        assert bubble_buttons(app) == ["Scan", "Ignore"], bubble_buttons(app)
+        bubble_drawn(image, wid)
+        assert not scans_sent(world), "the clipboard was scanned before the user asked"
+
+        click_element(app, wid, "#bubble .acts button", 0)
+        card = wait_bubble(app, "the scan card", "$ZUZU", 30)
+        time.sleep(0.5)
+        image = steps.shot("card")
+        print("   ", card.replace("\n", " | "))
+        assert card.startswith("$ZUZU · ◎ Solana · ✅ No red flags found"), card
+        assert bubble_buttons(app) == ["Buy", "Tell me about it", "👁 Watch", "Open chat"], bubble_buttons(app)
+        assert scans_sent(world) == [{"chain": "solana", "token": ZUZU}], scans_sent(world)
+        bubble_drawn(image, wid, "good")
+        # The same address copied again is not offered a second time.
+        quiet_bubble(app)
+        copy(ZUZU)
+        time.sleep(PROMPT_SECONDS + 1)
+        assert not (bubble_text(app) or "").startswith("You copied"), bubble_text(app)
+    finally:
+        copy("")
+        forget_login(app, world)
+
+
+@journey
+def the_quick_menus_scan_item_scans_the_copied_address(world, steps):
+    app, wid = start_linked(world, "scan-menu")
+    try:
+        quiet_bubble(app)
+        copy(PEEL)
+        world.service.call("DELETE", "/__dev/requests")
+        desktop.move(5, 5)
+        time.sleep(0.8)
+        x, y = centre(banana(steps.shot("before-menu"), desktop.geometry(wid)))
+        desktop.click(x, y, button=3)
+        time.sleep(0.8)
+        steps.shot("quick-menu")
+        desktop.key("Down", "Down", "Return")  # Open chat, then "Scan copied 0x9e1e…c9d0"
+        said = wait_bubble(app, "the chain chooser", "0x9e1e…c9d0", 20)
+        time.sleep(0.4)
+        image = steps.shot("chooser")
+        assert said == "0x9e1e…c9d0 exists on more than one chain — most liquidity on Base. Which one?", said
+        chips = bubble_buttons(app)
+        assert chips[0].startswith("🔵 Base") and chips[0].endswith("⭐") and chips[1].startswith("🔹 Ethereum"), chips
+        bubble_drawn(image, wid)
+        click_element(app, wid, "#bubble .acts button", 0)
+        card = wait_bubble(app, "the scan card", "$PEEL", 30)
+        time.sleep(0.5)
+        steps.shot("card")
+        print("   ", card.replace("\n", " | "))
+        assert card.startswith("$PEEL · 🔵 Base · "), card
+        assert scans_sent(world) == [{"chain": "base", "token": PEEL}], scans_sent(world)
+        # The chat holds the scan, with its chips, from the quick menu.
+        open_chat(app, steps, wid)
+        log = app.session.js("return [...document.querySelectorAll('#log .m')].map(e => e.innerText);")
+        assert log[0] == f"scan {PEEL}" and log[-1].startswith("$PEEL · 🔵 Base"), log
+        steps.shot("chat")
+    finally:
+        copy("")
+        forget_login(app, world)
+
+
+class WatchApp(ReportingApp):
+    """A plain start whose test script reports the chat's controls, the log and the watch list."""
+
+    REPORTER = """
+      setInterval(() => {
+        const at = (css, i) => { const es = document.querySelectorAll(css); const e = es[i < 0 ? es.length + i : i];
+          if (!e || !e.getClientRects().length) return null;
+          const b = e.getBoundingClientRect(); return [b.x, b.y, b.width, b.height]; };
+        const views = [...document.querySelectorAll('.view')].filter((e) => !e.hidden).map((e) => e.id);
+        window.webkit.messageHandlers.zuzuTest.postMessage(JSON.stringify({
+          view: document.getElementById('panel').hidden ? null : views[0],
+          watchChip: at('#log .chips button', -1),
+          msg: at('#msg', 0),
+          log: [...document.querySelectorAll('#log .m')].map((e) => e.innerText),
+          watch: localStorage.getItem('zuzu.watch'),
+          scans: localStorage.getItem('zuzu.scans'),
+        }));
+      }, 300);"""
+
+
+@journey
+def a_watched_token_survives_a_restart(world, steps):
+    app = WatchApp(world, "scan-watch")
+    try:
+        app.start_driven()
+        if not app.invoke("status")["lock"]["setup"]:
+            app.invoke("lock_now")
+            app.invoke("unlink")
+            desktop.wait_until("the reset", lambda: app.invoke("status")["lock"]["setup"], 10, 0.3)
+        link_and_unlock(app, world.service)
+        app.stop()
+
+        # A plain start keeps the page's storage: unlock, scan by typing, watch with a click.
+        app.start()
+        time.sleep(1.5)
+        open_panel(app, steps, "lock-view")
+        app.wait_report("the lock view", lambda r: r.get("view") == "lock")
+        type_keys(PIN)
+        desktop.key("Return")
+        r = app.wait_report("the chat", lambda r: r.get("view") == "chat" and r.get("msg"), 30)
+        wx, wy, _, _ = desktop.geometry(desktop.main_window())
+        b = r["msg"]
+        desktop.click(int(wx + b[0] + b[2] / 2), int(wy + b[1] + b[3] / 2))
+        time.sleep(0.3)
+        type_keys(ZUZU)
+        desktop.key("Return")
+        r = app.wait_report("the scan's chips", lambda r: r.get("watchChip") and r["log"] and r["log"][-1].startswith("$ZUZU"), 30)
+        steps.shot("scanned")
+        wx, wy, _, _ = desktop.geometry(desktop.main_window())
+        b = r["watchChip"]
+        desktop.click(int(wx + b[0] + b[2] / 2), int(wy + b[1] + b[3] / 2))
+        r = app.wait_report("the watch", lambda r: r.get("watch") and ZUZU in r["watch"], 10)
+        app.wait_report("the watching note", lambda r: r["log"][-1] == WATCHING, 15)
+        steps.shot("watching")
+        desktop.key("Escape")
+        wait_for_panel(steps, "closed", shown=False)
+        time.sleep(2)  # the page's storage reaches the disk
+        world.tray.choose("Quit Zuzu")
+        desktop.wait_until("the program to end", lambda: not app.running(), 10)
+        app.stop()
+
+        started = len((app.dir / "app.log").read_text().splitlines())
+        app.start()
+        # (the log of the first run is in the same file: only the new run's reports count)
+        def report():
+            lines = [l for l in (app.dir / "app.log").read_text().splitlines()[started:] if l.startswith("[zuzu-test] {")]
+            r = json.loads(lines[-1][len("[zuzu-test] "):]) if lines else {}
+            return r if r.get("log") else None
+        r = desktop.wait_until("the restarted page's report", report, 20, 0.3)
+        watch = json.loads(r["watch"] or "[]")
+        assert [(w["address"], w["chain"], w["symbol"]) for w in watch] == [(ZUZU, "solana", "ZUZU")], watch
+        assert watch[0]["until"] > time.time() * 1000 + 23 * 3600_000, watch
+        # The scan is replayed into the chat at start.
+        assert r["log"][0] == f"scan {ZUZU}" and r["log"][1].startswith("$ZUZU · ◎ Solana"), r["log"]
+        open_panel(app, steps, "lock-view-again")
+        app.wait_report("the lock view", lambda r: r.get("view") == "lock")
+        type_keys(PIN)
+        desktop.key("Return")
+        app.wait_report("the chat", lambda r: r.get("view") == "chat", 30)
+        time.sleep(0.5)
+        steps.shot("replayed")
+    finally:
+        finish(app)
+
