@@ -1,6 +1,7 @@
-"""Token scans as a user meets them: a copied address offered in the bubble and scanned from
-there, the quick menu's scan item with the chain picked in the bubble, and a watched token that
-survives a restart."""
+"""Token scans and the wallet as a user meets them: a copied address offered in the bubble and
+scanned from there, the quick menu's scan item with the chain picked in the bubble, a watched
+token that survives a restart, and the wallet tab opened with the PIN, its deposit QR code read
+back from the screen, and a withdrawal sent only once the native dialog is confirmed."""
 import json
 import tempfile
 import time
@@ -223,3 +224,117 @@ def a_watched_token_survives_a_restart(world, steps):
     finally:
         finish(app)
 
+
+DEST = "Dest4pp1eWa11etXz9QkR2dLwYcVfHs3tUeA1bcdEf"
+JSQR = Path(__file__).resolve().parents[2] / "web" / "node_modules" / "jsqr"
+
+
+def decode_qr(image, box):
+    """The text of the QR code inside `box` of a screenshot, read back by a decoder used only
+    here (the page's canvas is drawn by the program; the decoder sees only screen pixels)."""
+    x, y, w, h = box
+    crop = image.crop((x - 8, y - 8, x + w + 8, y + h + 8)).convert("RGBA")
+    raw = Path(tempfile.mkstemp(suffix=".rgba")[1])
+    try:
+        raw.write_bytes(crop.tobytes())
+        script = (f"const jsQR = require({json.dumps(str(JSQR))});"
+                  f"const d = require('fs').readFileSync({json.dumps(str(raw))});"
+                  f"const r = jsQR(new Uint8ClampedArray(d), {crop.width}, {crop.height});"
+                  "process.stdout.write(r ? r.data : '');")
+        return desktop.sh("node", "-e", script)
+    finally:
+        raw.unlink()
+
+
+def element_box(app, wid, css, index=0):
+    r = app.session.js("""
+        const e = document.querySelectorAll(a[0])[a[1]]; if (!e) return null;
+        const b = e.getBoundingClientRect(); return [b.x, b.y, b.width, b.height];""", css, index)
+    x, y, _, _ = desktop.geometry(wid)
+    return int(x + r[0]), int(y + r[1]), int(r[2]), int(r[3])
+
+
+def wallet_note(app):
+    return app.session.js("const n = document.querySelector('#wallet form .note'); return n ? n.innerText : null;")
+
+
+def withdraw_dialog(steps, step):
+    dialog = desktop.wait_until("the native dialog", lambda: desktop.find_windows("^Confirm withdrawal$"), 30)[0]
+    time.sleep(0.6)
+    steps.shot(step)
+    return dialog
+
+
+@journey
+def the_wallet_opens_with_the_pin_shows_a_deposit_qr_and_withdraws_only_when_confirmed(world, steps):
+    app, wid = start_linked(world, "wallet-tab")
+    try:
+        open_chat(app, steps, wid)
+        click_element(app, wid, '#tabs [data-tab="wallet"]')
+        first = desktop.wait_until("the wallet's first screen", lambda: app.session.js("""
+            if (document.querySelector('#wallet input[aria-label="PIN"]')) return 'pin';
+            const b = document.querySelector('#wallet button.p');
+            return b && b.innerText === 'Enable wallet controls' ? 'enable' : null;"""), 15, 0.2)
+        steps.shot(f"wallet-{first}")
+        if first == "enable":
+            click_element(app, wid, "#wallet button.p", 0)
+            desktop.wait_until("the PIN screen", lambda: app.session.js(
+                "return !!document.querySelector('#wallet input[aria-label=\"PIN\"]')"), 15, 0.2)
+        assert app.session.js("return document.querySelector('#wallet h3').innerText") == "🔒 Wallet — PIN required"
+        desktop.wait_until("the PIN field's focus", lambda: app.session.js(
+            "return document.activeElement && document.activeElement.getAttribute('aria-label') === 'PIN'"), 5, 0.2)
+        steps.shot("pin")
+        type_keys(PIN)
+        desktop.key("Return")
+        desktop.wait_until("the balances", lambda: app.session.js("return !!document.querySelector('#wallet .subtabs')"), 30, 0.2)
+        time.sleep(0.5)
+        steps.shot("balances")
+        figures = app.session.js("return [...document.querySelectorAll('#wallet .wrow b')].map(e => e.innerText);")
+        assert figures and all(f == "—" or " " in f for f in figures), figures
+        address = app.session.js("return document.querySelector('#wallet .addr').innerText;")
+
+        click_element(app, wid, '#wallet button[title="Show a QR code for deposits"]', 0)
+        desktop.wait_until("the QR code", lambda: app.session.js("return !!document.querySelector('#wallet canvas.qr')"), 5, 0.2)
+        app.session.js("document.querySelector('#wallet canvas.qr').scrollIntoView({block: 'center'});")
+        time.sleep(0.5)
+        image = steps.shot("qr")
+        box = element_box(app, wid, "#wallet canvas.qr")
+        assert box[2:] == (148, 148), box
+        read = decode_qr(image, box)
+        print(f"    the QR code reads {read}")
+        assert read == address, (read, address)
+
+        # A withdrawal: declined at the native dialog sends nothing; confirmed, the service sends it.
+        app.session.js("document.querySelector('#wallet .subtabs').scrollIntoView({block: 'start'});")
+        time.sleep(0.3)
+        click_element(app, wid, "#wallet .subtabs button", 1)
+        desktop.wait_until("the withdraw form", lambda: app.session.js(
+            "return !!document.querySelector('#wallet input[aria-label=\"Destination address\"]')"), 5, 0.2)
+        click_element(app, wid, '#wallet input[aria-label="Destination address"]', 0)
+        type_keys(DEST)
+        click_element(app, wid, '#wallet input[aria-label="Amount"]', 0)
+        type_keys("0.01")
+        steps.shot("withdraw-form")
+        for choice in ("no", "yes"):
+            click_element(app, wid, "#wallet form button.p", 0)
+            dialog = withdraw_dialog(steps, f"dialog-{choice}")
+            if choice == "no":
+                desktop.key("Return")  # the default answer declines
+                desktop.wait_until("the declined note", lambda: wallet_note(app) == "Not sent.", 15, 0.2)
+                steps.shot("declined")
+                sent = world.service.call("GET", "/__dev/wallet")["withdrawals"]
+                assert sent == [], f"a declined withdrawal reached the service: {sent}"
+            else:
+                x, y, w, h = desktop.geometry(dialog)
+                desktop.click(x + w * 3 // 4, y + h - 16)  # "Continue"
+                # (the balances load again once it is sent: the toast tells it while they do)
+                note = desktop.wait_until("the sent note", lambda: app.session.js("""
+                    const n = document.querySelector('#wallet form .note'), t = document.getElementById('toast');
+                    if (n && /^(✅ Sent|🧪 Dry run)/.test(n.innerText)) return n.innerText;
+                    return t && !t.hidden && t.innerText.startsWith('Sent ') ? t.innerText : null;"""), 45, 0.1)
+                steps.shot("sent")
+                print("   ", note)
+                sent = world.service.call("GET", "/__dev/wallet")["withdrawals"]
+                assert len(sent) == 1 and sent[0]["to"] == DEST, sent
+    finally:
+        forget_login(app, world)
