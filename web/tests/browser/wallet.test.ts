@@ -144,4 +144,47 @@ describe('wallet view', () => {
     expect(await texts(page, '#wallet .subtabs button.on')).toEqual(['Settings']);
     await page.close();
   });
+  it('shows the idle relock on its PIN screen, bridges after a quote, and removes a trusted address on the second press', async () => {
+    const overview = {
+      ...OVERVIEW, bridge: true,
+      trusted: [{ id: 't1', chain: 'base', address: ADDR, active: false, activeAfter: Date.now() + 5 * 3_600_000 }],
+    };
+    const page = await open({
+      answers: {
+        wallet_state: OPEN_STATE,
+        wallet_open: { ok: {} },
+        wallet_call: [{ ok: overview }, { ok: overview }, { ok: { amountInUsd: 100, amountOutUsd: 98.5, costPct: 1.5, etaSec: 120, large: false, draftId: 'd1' } }, { ok: { dryRun: true } }, { ok: null }],
+      },
+    });
+    await unlockWallet(page);
+    await emit(page, 'wallet_locked', 'idle');
+    await page.waitForSelector('#wallet input[aria-label="PIN"]');
+    expect(await texts(page, '#wallet p.muted')).toContain('Locked after 2 minutes idle — your PIN opens it again.');
+    expect(await visibleView(page)).toBe('wallet');
+
+    await page.fill('#wallet input[aria-label="PIN"]', '482615');
+    await page.press('#wallet input[aria-label="PIN"]', 'Enter');
+    await page.click('#wallet .subtabs button:has-text("Bridge")');
+    expect(await page.$$eval('#wallet select[aria-label="Chain"]', (ss) => ss.map((s) => (s as HTMLSelectElement).value))).toEqual(['solana', 'base']);
+    await page.click('#wallet form label.row input');
+    await page.click('#wallet button:has-text("Get quote")');
+    await page.waitForSelector('#wallet .card button.p');
+    expect(await texts(page, '#wallet .card dd')).toEqual(['$100.00', '≈ $98.50', '1.50%', '~2 min']);
+    await page.click('#wallet .card button.p');
+    await page.waitForFunction(() => document.querySelector('#wallet .card .note')?.textContent === '🧪 Dry run — nothing moved.');
+    const sent = await calls(page, 'wallet_call');
+    expect(sent.slice(-2)).toEqual([
+      { action: 'bridge', body: { op: 'quote', from: 'solana', to: 'base', amount: 'max' } },
+      { action: 'bridge', body: { op: 'confirm', draftId: 'd1' } },
+    ]);
+
+    await page.click('#wallet .subtabs button:has-text("Trusted")');
+    expect(await texts(page, '#wallet .wallet span')).toEqual(['BASE · 0x9e1e…c9d0', 'active in 5 h']);
+    await page.click('#wallet button:has-text("Remove")');
+    expect(await texts(page, '#wallet button.danger')).toEqual(['Sure?']);
+    await page.click('#wallet button.danger');
+    await page.waitForFunction(() => document.body.innerText.includes('No trusted addresses.'));
+    expect((await calls(page, 'wallet_call')).at(-1)).toEqual({ action: 'trusted', body: { op: 'remove', id: 't1' } });
+    await page.close();
+  });
 });
