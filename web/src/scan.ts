@@ -238,7 +238,7 @@ export class ScanView {
       d.history.add('assistant', text);
       d.log().addEntry('zuzu', text);
       const red = card.verdict === 'red';
-      const label = w.symbol || w.address;
+      const label = w.symbol ? `$${w.symbol}` : w.address;
       d.say(text, {
         alert: true,
         level: red ? 'bad' : 'warn',

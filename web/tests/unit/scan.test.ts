@@ -259,6 +259,9 @@ describe('scan view', () => {
     const n = one.state.said.length;
     await one.view.checkWatch();
     expect(one.state.said).toHaveLength(n);
+    one.state.said.at(-1)!.opts!.actions![0]!.run(); // Tell me why
+    await new Promise((r) => setTimeout(r, 0));
+    expect(one.state.agent).toEqual([`$ZUZU (${SOL} on Solana): why did it move?`]);
     one.state.said.at(-1)!.opts!.actions![1]!.run(); // Stop watching
     expect(one.view.watching()).toEqual([]);
     one.state.now += DAY; // nothing left to check
