@@ -1,7 +1,8 @@
 """Token scans and the wallet as a user meets them: a copied address offered in the bubble and
 scanned from there, the quick menu's scan item with the chain picked in the bubble, a watched
 token that survives a restart, and the wallet tab opened with the PIN, its deposit QR code read
-back from the screen, and a withdrawal sent only once the native dialog is confirmed."""
+back from the screen, a withdrawal sent only once the native dialog is confirmed, and the
+relock after two idle minutes."""
 import json
 import tempfile
 import time
@@ -266,7 +267,7 @@ def withdraw_dialog(steps, step):
 
 
 @journey
-def the_wallet_opens_with_the_pin_shows_a_deposit_qr_and_withdraws_only_when_confirmed(world, steps):
+def the_wallet_opens_with_the_pin_shows_a_deposit_qr_withdraws_only_when_confirmed_and_relocks(world, steps):
     app, wid = start_linked(world, "wallet-tab")
     try:
         open_chat(app, steps, wid)
@@ -336,5 +337,15 @@ def the_wallet_opens_with_the_pin_shows_a_deposit_qr_and_withdraws_only_when_con
                 print("   ", note)
                 sent = world.service.call("GET", "/__dev/wallet")["withdrawals"]
                 assert len(sent) == 1 and sent[0]["to"] == DEST, sent
+
+        # Two minutes without a wallet action: the wallet relocks and its PIN screen says why.
+        desktop.move(5, 5)
+        desktop.wait_until("the idle relock", lambda: app.session.js(
+            "return !!document.querySelector('#wallet input[aria-label=\"PIN\"]')"), 150, 1)
+        time.sleep(0.5)
+        steps.shot("relocked")
+        said = app.session.js("return [...document.querySelectorAll('#wallet p.muted')].map(e => e.innerText);")
+        assert "Locked after 2 minutes idle — your PIN opens it again." in said, said
+        assert app.session.js("return !document.getElementById('wallet').hidden"), "the relock left the wallet view"
     finally:
         forget_login(app, world)
