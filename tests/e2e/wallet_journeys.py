@@ -134,7 +134,10 @@ def the_quick_menus_scan_item_scans_the_copied_address(world, steps):
         # The chat holds the scan, with its chips, from the quick menu.
         open_chat(app, steps, wid)
         log = app.session.js("return [...document.querySelectorAll('#log .m')].map(e => e.innerText);")
-        assert log[0] == f"scan {PEEL}" and log[-1].startswith("$PEEL · 🔵 Base"), log
+        # (scans of earlier journeys in this run may be replayed above it)
+        assert f"scan {PEEL}" in log, log
+        mine = log[log.index(f"scan {PEEL}"):]
+        assert mine[2] == "🔵 Base" and mine[-1].startswith("$PEEL · 🔵 Base"), mine
         steps.shot("chat")
     finally:
         copy("")
