@@ -136,7 +136,8 @@ export class ChatView {
     this.stick = true;
   }
 
-  private chips(entry: HTMLElement, chips: Chip[]): void {
+  /** A row of chips below an entry. */
+  chips(entry: HTMLElement, chips: Chip[]): void {
     if (!chips.length) return;
     const row = document.createElement('div');
     row.className = 'chips';
@@ -299,7 +300,8 @@ export class ChatView {
     d.setMood('happy', 1500);
   }
 
-  private errorEntry(entry: HTMLElement, text: string, retry: (() => void) | null): void {
+  /** Turns an entry into an error entry, with a "Retry" button when `retry` is given. */
+  errorEntry(entry: HTMLElement, text: string, retry: (() => void) | null): void {
     entry.className = 'm zuzu err';
     const line = document.createElement('div');
     line.textContent = clean(`⚠️ ${text}`, ELEMENT_TEXT_MAX);

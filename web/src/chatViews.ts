@@ -21,6 +21,9 @@ const locked = (): boolean => lockedOrUnset(page.status);
 let views: { chat: ChatView; alerts: AlertsView; positions: PositionsView } | null = null;
 export const alertStore = new AlertStore();
 
+/** Where the chat sends a typed address; the scan view fills it in. */
+export const typedScan: { run: ((address: string, chain: string | undefined) => void) | null } = { run: null };
+
 /** The views, built on first use (after the shell found the document's elements). */
 export function chatViews(): NonNullable<typeof views> {
   if (views) return views;
@@ -63,6 +66,7 @@ export function chatViews(): NonNullable<typeof views> {
     },
     showView: (v) => void showView(v),
     alertTitles: () => alerts.titles(),
+    scan: (address, chain) => typedScan.run?.(address, chain),
     markInput,
     reducedMotion,
     random: Math.random,
