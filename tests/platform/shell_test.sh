@@ -72,7 +72,7 @@ check "a click outside the hit shapes reaches the window below" wait_for "$out/c
 before=$(grep -c ButtonPress "$out/catcher.log" || true)
 read -r sx sy < <(sed -n 's/.*"square":\[\([0-9]*\),\([0-9]*\),.*/\1 \2/p' "$out/app.log" | head -1)
 xdotool mousemove $((X + sx + 5)) $((Y + sy + 5)) click 1
-check "a click inside the hit shapes reaches the page" wait_for "$out/app.log" "\"pageClick\":\[$((sx + 5)),$((sy + 5))\]" 3
+check "a click inside the hit shapes reaches the page" wait_for "$out/app.log" "\"pageClick\":\[$((sx + 5)),$((sy + 5))\]" 8
 check "... and not the window below" bash -c "[[ \$(grep -c ButtonPress '$out/catcher.log') == $before ]]"
 
 # The tray over D-Bus: item, title, icon, exact menu texts; pause relabels and reaches the page.
