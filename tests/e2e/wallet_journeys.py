@@ -117,6 +117,7 @@ def the_quick_menus_scan_item_scans_the_copied_address(world, steps):
         time.sleep(0.8)
         steps.shot("quick-menu")
         desktop.key("Down", "Down", "Return")  # Open chat, then "Scan copied 0x9e1e…c9d0"
+        desktop.move(5, 5)  # the character's tooltip would cover the bubble's chips
         said = wait_bubble(app, "the chain chooser", "0x9e1e…c9d0", 20)
         time.sleep(0.4)
         image = steps.shot("chooser")
