@@ -83,6 +83,23 @@ def main():
         desktop.key("Down", "Down", "Down", "Down", "Return")
         shot("settings", 1.5)
         desktop.key("Escape")
+        # The demo service sends a sample alert to an open stream now and then: Zuzu says it.
+        time.sleep(1.0)
+        try:
+            desktop.wait_until("a demo alert", lambda: len(desktop.pixels_where(
+                desktop.screenshot(shots / ".probe.png"), lambda p: min(p) > 200 and max(p) - min(p) > 8,
+                desktop.geometry(desktop.main_window()))) > 3000, 40, 1.0)
+            shot("a-demo-alert-in-her-voice", 1.0)
+        except AssertionError:
+            print("tour: no demo alert arrived within 40 s", flush=True)
+        # Chat: small talk is answered by Zuzu herself.
+        x, y = character()
+        desktop.click(x, y, repeat=2)
+        time.sleep(1.2)
+        desktop.sh("xdotool", "type", "--delay", "50", "hey zuzu")
+        desktop.key("Return")
+        shot("chat-small-talk", 2.5)
+        desktop.key("Escape")
     finally:
         proc.terminate()
         proc.wait(10)
