@@ -1,8 +1,9 @@
 # Sourced by the shell-level platform tests (after setting app, out and root): runs the test in a
-# private desktop when there is none, gives it an empty OUT_DIR, stops what it started on exit,
+# desktop of its own (tests running in parallel would otherwise stack their windows on one
+# screen and take each other's clicks), gives it an empty OUT_DIR, stops what it started on exit,
 # and offers `check` (counted in $failures) and `wait_for`.
-if [[ -z ${DISPLAY:-} || -z ${DBUS_SESSION_BUS_ADDRESS:-} ]]; then
-  exec "$root/scripts/with-desktop" "$0" "$@"
+if [[ ${ZUZU_OWN_DESKTOP:-} != "$0" ]]; then
+  ZUZU_OWN_DESKTOP=$0 exec "$root/scripts/with-desktop" "$0" "$@"
 fi
 rm -rf "$out" && mkdir -p "$out"
 pids=()
