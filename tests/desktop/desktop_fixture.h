@@ -2,10 +2,12 @@
 // A Core on the fake platform with its own configuration folder, as the desktop rules see it.
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/app/commands.h"
 #include "core/app/startup.h"
@@ -29,6 +31,11 @@ struct DesktopFixture {
   }
   ~DesktopFixture() {
     core->shutdown();
+    // Background tasks (the watchdog, the show-fallback) hold the core and borrow the clock and
+    // the platform, which die with this fixture: let them end first.
+    for (int i = 0; i < 400 && core.use_count() > 1; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::filesystem::remove_all(config_dir);
   }
 
