@@ -1,39 +1,15 @@
 // The lock, setup and connect views in the built page with the fake core: flows and exact texts.
-import type { Server } from 'node:http';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { BrowserContext, Page } from 'playwright-core';
-import { answer, calls, emit, launch, openPage, serveDist, visibleView, type FakeConfig } from './harness';
+import { answer, calls, emit, launch, useBrowser, visibleView, type FakeConfig } from './harness';
 
-let server: Server;
-let origin: string;
-let context: BrowserContext;
-let closeBrowser: () => Promise<void>;
-let pageErrors: string[] = [];
-
-beforeAll(async () => {
-  ({ server, origin } = await serveDist());
-  ({ context, close: closeBrowser } = await launch());
-});
-
-afterAll(async () => {
-  await closeBrowser?.();
-  server?.close();
-});
-
-afterEach(() => {
-  expect(pageErrors).toEqual([]);
-  pageErrors = [];
-});
+const browser = useBrowser();
 
 const FIRST_RUN: FakeConfig['status'] = { linked: false, lock: { setup: true, locked: true } };
 const LOCKED: FakeConfig['status'] = { linked: true, lock: { setup: false, locked: true, live: true } };
 const UNLINKED: FakeConfig['status'] = { linked: false, lock: { setup: false, locked: false, live: false } };
 
-async function open(status: FakeConfig['status'], ctx: BrowserContext = context): Promise<Page> {
-  const { page, errors } = await openPage(ctx, origin, { status, storage: { 'zuzu.lastSeen': String(Date.now()) }, still: true });
-  pageErrors = errors;
-  return page;
-}
+const open = (status: FakeConfig['status'], ctx?: BrowserContext): Promise<Page> => browser.open({ status }, ctx);
 
 const texts = (page: Page, view: string): Promise<string[]> =>
   page.$$eval(`#${view} :is(h3, p, div.code, div.url, b, button)`, (els) => els.map((e) => e.textContent ?? ''));

@@ -1,30 +1,16 @@
-import type { Server } from 'node:http';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import type { BrowserContext, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import { PALETTE } from '../../src/sprite';
-import { calls, launch, openPage, serveDist, type FakeConfig } from './harness';
+import { calls, openPage, useBrowser, type FakeConfig } from './harness';
 import { colours, pixel, readPng, type Image } from './png';
 
-let server: Server;
-let origin: string;
-let context: BrowserContext;
-let closeBrowser: () => Promise<void>;
-
-beforeAll(async () => {
-  ({ server, origin } = await serveDist());
-  ({ context, close: closeBrowser } = await launch());
-});
-
-afterAll(async () => {
-  await closeBrowser?.();
-  server?.close();
-});
+const browser = useBrowser();
 
 const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
 
 /** Opens a quiet page (no greeting, no walk, no bob) and screenshots it. */
 async function shoot(cfg: FakeConfig, storage: Record<string, string> = {}): Promise<{ page: Page; img: Image; at: (x: number, y: number) => string }> {
-  const { page, errors } = await openPage(context, origin, {
+  const { page, errors } = await openPage(browser.context, browser.origin, {
     still: true,
     ...cfg,
     storage: { 'zuzu.lastSeen': String(Date.now()), ...storage },
@@ -113,7 +99,7 @@ describe('character drawn from the sprite', () => {
 
   it('applies the glow mode as data-glow', async () => {
     for (const [stored, glow] of [['off', 'off'], ['auto', 'on'], ['always', 'on'], ['nonsense', 'on']]) {
-      const { page, errors } = await openPage(context, origin, { still: true, storage: { 'zuzu.glow': stored! } });
+      const { page, errors } = await openPage(browser.context, browser.origin, { still: true, storage: { 'zuzu.glow': stored! } });
       expect(await page.evaluate(() => document.documentElement.dataset.glow)).toBe(glow);
       expect(errors).toEqual([]);
       await page.close();
@@ -123,7 +109,7 @@ describe('character drawn from the sprite', () => {
 
 describe('idle walk', () => {
   it('walks 8 steps of 3 px out and back, one place per step', async () => {
-    const { page, errors } = await openPage(context, origin, {
+    const { page, errors } = await openPage(browser.context, browser.origin, {
       status: UNLOCKED,
       storage: { 'zuzu.lastSeen': String(Date.now()) },
     });

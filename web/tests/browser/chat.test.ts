@@ -1,40 +1,10 @@
-import type { Server } from 'node:http';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { BrowserContext, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
 import { BOOK } from '../../src/phrases';
-import { calls, emit, launch, openPage, serveDist, visibleView, type FakeConfig } from './harness';
+import { calls, emit, useBrowser, visibleView, type FakeConfig } from './harness';
 
-let server: Server;
-let origin: string;
-let context: BrowserContext;
-let closeBrowser: () => Promise<void>;
-
-beforeAll(async () => {
-  ({ server, origin } = await serveDist());
-  ({ context, close: closeBrowser } = await launch());
-});
-
-afterAll(async () => {
-  await closeBrowser?.();
-  server?.close();
-});
-
-let pageErrors: string[] = [];
-
-async function open(cfg: FakeConfig = {}): Promise<Page> {
-  const { page, errors } = await openPage(context, origin, {
-    storage: { 'zuzu.lastSeen': String(Date.now()) },
-    still: true,
-    ...cfg,
-  });
-  pageErrors = errors;
-  return page;
-}
-
-afterEach(() => {
-  expect(pageErrors).toEqual([]);
-  pageErrors = [];
-});
+const browser = useBrowser();
+const open = (cfg: FakeConfig = {}): Promise<Page> => browser.open(cfg);
 
 const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
 const texts = (page: Page, css: string): Promise<string[]> => page.$$eval(css, (es) => es.map((e) => e.textContent ?? ''));

@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, expect } from 'vitest';
 
 export const DIST = fileURLToPath(new URL('../../dist', import.meta.url)).replace(/[/\\]$/, '');
 export const CSP_FILE = fileURLToPath(new URL('../../content-security-policy.txt', import.meta.url));
@@ -268,3 +269,69 @@ export const visibleView = (page: Page): Promise<string | null> =>
     const v = [...document.querySelectorAll<HTMLElement>('.view')].filter((x) => !x.hidden);
     return v.length === 1 ? v[0]!.id : `many:${v.map((x) => x.id).join(',')}`;
   });
+
+export interface BrowserUse {
+  /** The served page's origin and the browser, both there once the file's tests start. */
+  readonly origin: string;
+  readonly context: BrowserContext;
+  /**
+   * Opens the built page with the fake shell: seen just now (no greeting) and without motion
+   * unless `cfg` says otherwise; `cfg.storage` adds to that. Its script errors and policy
+   * violations fail the test.
+   */
+  open(cfg?: FakeConfig, context?: BrowserContext): Promise<Page>;
+  /** Fails the test on `errors` too (a page opened with openPage itself). */
+  watch(errors: string[]): void;
+}
+
+/**
+ * One static server and one browser for the test file, and a check after each test that no page
+ * it opened logged an error. Call it once at the top of the file.
+ */
+export function useBrowser(defaults: FakeConfig = {}): BrowserUse {
+  let server: Server | undefined;
+  let origin = '';
+  let context: BrowserContext | undefined;
+  let close: (() => Promise<void>) | undefined;
+  let watched: string[][] = [];
+
+  beforeAll(async () => {
+    ({ server, origin } = await serveDist());
+    ({ context, close } = await launch());
+  });
+  afterAll(async () => {
+    await close?.();
+    server?.close();
+  });
+  afterEach(() => {
+    const errors = watched.flat();
+    watched = [];
+    expect(errors).toEqual([]);
+  });
+
+  const started = (): BrowserContext => {
+    if (!context) throw new Error('useBrowser: the browser starts in beforeAll');
+    return context;
+  };
+  return {
+    get origin() {
+      return origin;
+    },
+    get context() {
+      return started();
+    },
+    async open(cfg = {}, ctx = started()) {
+      const { page, errors } = await openPage(ctx, origin, {
+        still: true,
+        ...defaults,
+        ...cfg,
+        storage: { 'zuzu.lastSeen': String(Date.now()), ...defaults.storage, ...cfg.storage },
+      });
+      watched.push(errors);
+      return page;
+    },
+    watch(errors) {
+      watched.push(errors);
+    },
+  };
+}

@@ -1,40 +1,9 @@
-import type { Server } from 'node:http';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { BrowserContext, Page } from 'playwright-core';
-import { UNLOCKED, calls, emit, launch, openPage, serveDist, type FakeConfig } from './harness';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { UNLOCKED, calls, emit, useBrowser, type FakeConfig } from './harness';
 
-let server: Server;
-let origin: string;
-let context: BrowserContext;
-let closeBrowser: () => Promise<void>;
-
-beforeAll(async () => {
-  ({ server, origin } = await serveDist());
-  ({ context, close: closeBrowser } = await launch());
-});
-
-afterAll(async () => {
-  await closeBrowser?.();
-  server?.close();
-});
-
-let pageErrors: string[] = [];
-
-async function open(cfg: FakeConfig = {}): Promise<Page> {
-  const { page, errors } = await openPage(context, origin, {
-    status: UNLOCKED,
-    still: true,
-    ...cfg,
-    storage: { 'zuzu.lastSeen': String(Date.now()), ...cfg.storage },
-  });
-  pageErrors = errors;
-  return page;
-}
-
-afterEach(() => {
-  expect(pageErrors).toEqual([]);
-  pageErrors = [];
-});
+const browser = useBrowser({ status: UNLOCKED });
+const open = (cfg: FakeConfig = {}): Promise<Page> => browser.open(cfg);
 
 const SOL = 'So1anaAddr9xYzAbCdEfGhJkLmNpQrStUvWx12345';
 const EVM = '0xAbCdEf0123456789abcdef0123456789ABCDEF01';

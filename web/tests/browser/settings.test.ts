@@ -1,36 +1,13 @@
 // The settings view in the built page with the fake core: its texts, the preferences, the lock
 // policy behind the secret, the new secret, the outfit and glow, and unlinking.
-import type { Server } from 'node:http';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { BrowserContext, Page } from 'playwright-core';
-import { UNLOCKED, answer, calls, emit, launch, openPage, serveDist, visibleView, type FakeConfig } from './harness';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { UNLOCKED, answer, calls, emit, useBrowser, visibleView, type FakeConfig } from './harness';
 
-let server: Server;
-let origin: string;
-let context: BrowserContext;
-let closeBrowser: () => Promise<void>;
-let pageErrors: string[] = [];
-
-beforeAll(async () => {
-  ({ server, origin } = await serveDist());
-  ({ context, close: closeBrowser } = await launch());
-});
-
-afterAll(async () => {
-  await closeBrowser?.();
-  server?.close();
-});
-
-afterEach(() => {
-  expect(pageErrors).toEqual([]);
-  pageErrors = [];
-});
+const browser = useBrowser();
 
 async function openSettings(status: FakeConfig['status'] = UNLOCKED, storage: Record<string, string> = {}): Promise<Page> {
-  const { page, errors } = await openPage(context, origin, {
-    status, storage: { 'zuzu.lastSeen': String(Date.now()), ...storage }, still: true,
-  });
-  pageErrors = errors;
+  const page = await browser.open({ status, storage });
   await emit(page, 'open', 'settings');
   await page.waitForTimeout(60);
   return page;

@@ -1,40 +1,11 @@
 import { readFileSync, readdirSync } from 'node:fs';
-import type { Server } from 'node:http';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { BrowserContext, Page } from 'playwright-core';
-import { CSP_FILE, DIST, UNLOCKED, calls, emit, launch, openPage, serveDist, visibleView, type FakeConfig } from './harness';
-
-let server: Server;
-let origin: string;
-let context: BrowserContext;
-let closeBrowser: () => Promise<void>;
-
-beforeAll(async () => {
-  ({ server, origin } = await serveDist());
-  ({ context, close: closeBrowser } = await launch());
-});
-
-afterAll(async () => {
-  await closeBrowser?.();
-  server?.close();
-});
-
-/** Recently seen: no greeting bubble at start, so tests start from a quiet character. */
-const quiet = (): Record<string, string> => ({ 'zuzu.lastSeen': String(Date.now()) });
-
-let pageErrors: string[] = [];
-
-async function open(cfg: FakeConfig = {}): Promise<Page> {
-  const { page, errors } = await openPage(context, origin, { storage: quiet(), still: true, ...cfg });
-  pageErrors = errors;
-  return page;
-}
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { CSP_FILE, DIST, UNLOCKED, calls, emit, useBrowser, visibleView, type FakeConfig } from './harness';
 
 // Every page must run without script errors and CSP violations.
-afterEach(() => {
-  expect(pageErrors).toEqual([]);
-  pageErrors = [];
-});
+const browser = useBrowser();
+const open = (cfg: FakeConfig = {}): Promise<Page> => browser.open(cfg);
 
 const panelHidden = (page: Page): Promise<boolean> => page.$eval('#panel', (e) => (e as HTMLElement).hidden);
 const bubbleText = (page: Page): Promise<string | null> =>
@@ -93,11 +64,11 @@ describe('built page', () => {
   });
 
   it('runs under the shell policy file, which keeps it off the network', async () => {
-    const page = await context.newPage();
+    const page = await browser.context.newPage();
     // openPage counts console errors as failures: a violation must show up there
     const logged: string[] = [];
     page.on('console', (m) => void (m.type() === 'error' && logged.push(m.text())));
-    const res = await page.goto(`${origin}/index.html`);
+    const res = await page.goto(`${browser.origin}/index.html`);
     expect(res!.headers()['content-security-policy']).toBe(readFileSync(CSP_FILE, 'utf8').trim());
     await page.waitForFunction(() => document.documentElement.dataset.booted === '1');
     const outcome = await page.evaluate(async () => {
@@ -115,10 +86,10 @@ describe('built page', () => {
   });
 
   it('fails commands clearly without __zuzu', async () => {
-    const page = await context.newPage();
+    const page = await browser.context.newPage();
     const errors: string[] = [];
     page.on('pageerror', (e) => errors.push(String(e)));
-    await page.goto(`${origin}/index.html`);
+    await page.goto(`${browser.origin}/index.html`);
     await page.waitForFunction(() => document.documentElement.dataset.booted === '1');
     expect(errors).toEqual([]);
     expect(await page.$eval('#zuzu', (c) => (c as HTMLCanvasElement).width)).toBe(80);
@@ -445,8 +416,7 @@ describe('badge, toast and notes', () => {
 describe('bubble with motion on', () => {
   /** The bubble's box, its content's extent and the last hit shape sent, once the pop-in ended. */
   async function sayAndMeasure(still: boolean) {
-    const { page, errors } = await openPage(context, origin, { storage: quiet(), still });
-    pageErrors = errors;
+    const page = await browser.open({ still });
     await page.evaluate(() =>
       (window as any).__zuzuTest.say('Order filled: 1.5M $ZUZU for 0.42 SOL. A fresh banana for the bunch.', {
         ms: 0,

@@ -1,25 +1,9 @@
-import type { Server } from 'node:http';
 import jsQR from 'jsqr';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import type { BrowserContext, Page } from 'playwright-core';
-import { UNLOCKED, calls, emit, launch, openPage, serveDist, visibleView, type FakeConfig } from './harness';
+import { describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { UNLOCKED, calls, emit, useBrowser, visibleView, type FakeConfig } from './harness';
 
-let server: Server;
-let origin: string;
-let context: BrowserContext;
-let closeBrowser: () => Promise<void>;
-
-beforeAll(async () => {
-  ({ server, origin } = await serveDist());
-  ({ context, close: closeBrowser } = await launch());
-});
-
-afterAll(async () => {
-  await closeBrowser?.();
-  server?.close();
-});
-
-let pageErrors: string[] = [];
+const browser = useBrowser({ status: UNLOCKED });
 
 const ADDR = '0x9e1e1ba4a5b6c7d8e9f0a1b2c3d4e5f6a7b8c9d0';
 const OVERVIEW = {
@@ -34,18 +18,7 @@ const OVERVIEW = {
 };
 const OPEN_STATE = { ok: { enabled: true, keyMatches: true, session: false } };
 
-async function open(cfg: FakeConfig = {}): Promise<Page> {
-  const { page, errors } = await openPage(context, origin, {
-    status: UNLOCKED, still: true, ...cfg, storage: { 'zuzu.lastSeen': String(Date.now()) },
-  });
-  pageErrors = errors;
-  return page;
-}
-
-afterEach(() => {
-  expect(pageErrors).toEqual([]);
-  pageErrors = [];
-});
+const open = (cfg: FakeConfig = {}): Promise<Page> => browser.open(cfg);
 
 const texts = (page: Page, css: string): Promise<string[]> => page.$$eval(css, (es) => es.map((e) => (e as HTMLElement).innerText));
 
