@@ -370,6 +370,45 @@ describe('panel focus and errors', () => {
 });
 
 describe('badge, toast and notes', () => {
+  it('the tab labels fit the panel: each on one row, the badge beside "Alerts", none touching', async () => {
+    const page = await open({ status: UNLOCKED });
+    await page.evaluate(() => (window as any).__zuzuTest.setUnread(150));
+    await emit(page, 'open', 'chat');
+    await sleep(100);
+    const tabs = await page.evaluate(() =>
+      [...document.querySelectorAll<HTMLElement>('#tabs button')].filter((b) => !b.hidden).map((b) => {
+        // the ink of the label: its text, and the badge where there is one
+        const range = document.createRange();
+        range.selectNodeContents(b);
+        const ink = range.getBoundingClientRect();
+        const text = document.createRange();
+        text.selectNodeContents(b.firstChild!);
+        const t = text.getBoundingClientRect();
+        const badge = b.querySelector('.badge')?.getBoundingClientRect();
+        return {
+          name: b.dataset.tab ?? b.id,
+          overflow: b.scrollWidth > b.clientWidth,
+          ink: [ink.left, ink.right],
+          line: [t.top, t.bottom, t.right],
+          badge: badge && [badge.left, badge.top, badge.bottom],
+        };
+      }),
+    );
+    expect(tabs.map((t) => t.name)).toEqual(['grip', 'chat', 'alerts', 'positions', 'wallet', 'settings', 'lockbtn', 'close']);
+    for (const t of tabs) expect(t.overflow, t.name).toBe(false);
+    for (let i = 1; i < tabs.length; i++) {
+      expect(tabs[i]!.ink[0]! - tabs[i - 1]!.ink[1]!, `${tabs[i - 1]!.name} to ${tabs[i]!.name}`).toBeGreaterThanOrEqual(6);
+    }
+    const alerts = tabs.find((t) => t.name === 'alerts')!;
+    const [top, bottom, right] = alerts.line as number[];
+    const [left, btop, bbottom] = alerts.badge as number[];
+    expect(left).toBeGreaterThanOrEqual(right!);
+    // on the label's row, not under it
+    expect((btop! + bbottom!) / 2).toBeGreaterThan(top!);
+    expect((btop! + bbottom!) / 2).toBeLessThan(bottom!);
+    await page.close();
+  });
+
   it('the badge reads 99 for 150 unread alerts and hides at 0', async () => {
     const page = await open();
     await page.evaluate(() => (window as any).__zuzuTest.setUnread(150));
