@@ -128,6 +128,14 @@ export function accessView(svc: ViewServices): ViewHooks {
   function drawLock(): void {
     const root = byId('lock');
     const lock = svc.status().lock;
+    if (lock.keyring) {
+      // Until the keyring answers nobody knows whether a secret is set: a PIN typed now could not
+      // be checked, and a reset could not reach the saved login. The core retries by itself and
+      // tells the page when it got through.
+      stopCountdown();
+      root.replaceChildren(heading('🔒 Zuzu is locked'), h('p', { class: 'warn', role: 'status' }, lock.keyring));
+      return;
+    }
     const field = secretField(lock.kind === 'pass' ? 'Passphrase' : 'PIN');
     const button = h('button', { type: 'submit', class: 'p' }, 'Unlock');
     const withBio = lock.policy.touchId && lock.bio;

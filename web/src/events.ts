@@ -28,6 +28,7 @@ async function onLinked(payload: unknown): Promise<void> {
 
 async function onLock(payload: unknown): Promise<void> {
   const was = lockedOrUnset(page.status);
+  const keyringWasDown = page.status.lock.keyring != null;
   await refreshStatus();
   const now = lockedOrUnset(page.status);
   const why = (payload as { why?: unknown } | null)?.why;
@@ -44,6 +45,9 @@ async function onLock(payload: unknown): Promise<void> {
     if (typeof why === 'string' && why && why !== 'locked') say(`🔒 Locked — ${why}.`, { ms: 4000 });
   } else if (!now && panelOpen() && currentView() === 'lock') {
     showView(page.lastMain);
+  } else if (keyringWasDown && !page.status.lock.keyring && panelOpen() && currentView() === 'lock') {
+    // the keyring answers again: what it holds decides between setting a PIN and unlocking
+    showView('lock');
   }
   ui.el.lockbtn.hidden = now;
   hooks.clipboardPoll?.(!page.status.paused);

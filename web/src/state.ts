@@ -25,6 +25,9 @@ export interface LockInfo {
   waitMs: number;
   tampered: boolean;
   why: string | null;
+  /** Why the core cannot read the system keyring, while it cannot: nobody knows yet whether a
+   * secret is set, so the page offers neither setup nor unlock meanwhile. */
+  keyring: string | null;
 }
 
 export interface Status {
@@ -70,6 +73,7 @@ export function defaultStatus(): Status {
       waitMs: 0,
       tampered: false,
       why: null,
+      keyring: null,
     },
   };
 }
@@ -120,6 +124,8 @@ export function readStatus(raw: unknown, prev: Status = defaultStatus()): Status
       tampered: bool(lock.tampered, prev.lock.tampered),
       // `status` carries no reason; the last `lock` event's stays until another one comes
       why: 'why' in lock ? (typeof lock.why === 'string' ? lock.why : null) : prev.lock.why,
+      // present only while the keyring is out of reach: its absence means it answers again
+      keyring: isPlainObject(raw.lock) ? (typeof lock.keyring === 'string' && lock.keyring ? lock.keyring : null) : prev.lock.keyring,
     },
   };
 }

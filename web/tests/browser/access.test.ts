@@ -265,6 +265,43 @@ describe('lock view', () => {
   });
 });
 
+describe('keyring out of reach', () => {
+  const KEYRING = "can't reach your system keyring — Zuzu will keep trying";
+  const DOWN: FakeConfig['status'] = { linked: false, lock: { setup: false, locked: true, keyring: KEYRING } };
+
+  it('says so in the lock view, without a PIN field or a reset, whatever view is asked for', async () => {
+    const page = await open(DOWN);
+    for (const asked of ['setup', 'chat', 'connect']) {
+      await emit(page, 'open', asked);
+      await settle(page);
+      expect(await visibleView(page)).toBe('lock');
+      expect(await texts(page, 'lock')).toEqual(['🔒 Zuzu is locked', KEYRING]);
+      expect(await page.$eval('#lock p', (e) => e.className)).toBe('warn');
+      expect(await page.$$('#lock input, #lock button')).toHaveLength(0);
+    }
+    await page.close();
+  });
+
+  it('moves on once the keyring answers: to setup with no secret behind it, else to unlocking', async () => {
+    const cases: [FakeConfig['status'], string, string][] = [
+      [{ linked: false, lock: { setup: true, locked: true } }, 'setup', 'New PIN or passphrase'],
+      [{ linked: true, lock: { setup: false, locked: true } }, 'lock', 'PIN'],
+    ];
+    for (const [after, view, placeholder] of cases) {
+      const page = await open(DOWN);
+      await emit(page, 'open', 'lock');
+      await settle(page);
+      await page.evaluate((s) => (window as any).__fake.setStatus(s), after);
+      await emit(page, 'lock', { why: null });
+      await settle(page);
+      expect(await visibleView(page)).toBe(view);
+      expect(await page.$eval(`#${view} input`, (e) => (e as HTMLInputElement).placeholder)).toBe(placeholder);
+      expect(await page.$$(`#${view} .warn`)).toHaveLength(0);
+      await page.close();
+    }
+  });
+});
+
 describe('connect view', () => {
   it('gets a code, shows it with where to send it, and cancels', async () => {
     const page = await open(UNLINKED);

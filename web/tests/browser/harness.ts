@@ -93,6 +93,7 @@ export interface FakeStatus {
     fails?: number;
     waitMs?: number;
     tampered?: boolean;
+    keyring?: string;
     policy?: Record<string, unknown>;
   };
 }

@@ -64,7 +64,7 @@ describe('status snapshot', () => {
       ai: 0,
       lock: {
         setup: true, locked: true, live: false, kind: '', bio: false, fails: 0, maxFails: 10, waitMs: 0,
-        tampered: false, why: null,
+        tampered: false, why: null, keyring: null,
         policy: { onLaunch: true, everyTrade: true, idleMin: 15, onSleep: true, gateViews: false, hideDetails: true, touchId: false },
       },
     });
@@ -84,6 +84,17 @@ describe('status snapshot', () => {
     expect(s.lock.policy.hideDetails).toBe(true);
     expect(s.ai).toBe(2);
     expect(readStatus(null, s)).toBe(s);
+  });
+
+  it('keeps the keyring text only while the lock state carries it', () => {
+    const TEXT = "can't reach your system keyring — Zuzu will keep trying";
+    const down = readStatus({ lock: { setup: false, locked: true, keyring: TEXT } });
+    expect(down.lock.keyring).toBe(TEXT);
+    // an answer without a lock state (a preferences change) says nothing about the keyring
+    expect(readStatus({ prefs: { clipboard: true } }, down).lock.keyring).toBe(TEXT);
+    // a lock state without the member: the keyring answers again
+    expect(readStatus({ lock: { setup: true } }, down).lock.keyring).toBeNull();
+    for (const odd of [5, '', null]) expect(readStatus({ lock: { keyring: odd } }, down).lock.keyring).toBeNull();
   });
 
   it('takes the host name from the origin', () => {
