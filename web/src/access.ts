@@ -4,7 +4,7 @@
 
 import { checkSecret, secretField } from './secret';
 import type { ViewHooks } from './page';
-import { serviceHost } from './state';
+import { lockReason, serviceHost } from './state';
 import { duration, setText, ELEMENT_TEXT_MAX } from './text';
 import type { ViewServices } from './views';
 import { checkRow, h, heading, loadingDots, muted, twoPress } from './widgets';
@@ -193,7 +193,7 @@ export function accessView(svc: ViewServices): ViewHooks {
     }, svc.clock);
 
     // "locked" is the user's own lock: there is no reason to give
-    const why = lock.why && lock.why !== 'locked' ? lock.why : null;
+    const why = lock.why && lock.why !== 'locked' ? lockReason(lock.why) : null;
     root.replaceChildren(
       heading('🔒 Zuzu is locked'),
       why ? muted(`Locked because ${why}.`) : '',

@@ -5,7 +5,7 @@ import { endDrag } from './input';
 import { closePanel, openPanel, refreshStatus, setUnread, showView } from './panel';
 import { currentView, hooks, page, panelOpen, ui } from './page';
 import { say, setMood } from './speech';
-import { lockedOrUnset } from './state';
+import { lockReason, lockedOrUnset } from './state';
 
 export const BLUR_CLOSE_MS = 180;
 export const MOVE_SETTLE_MS = 220;
@@ -42,7 +42,7 @@ async function onLock(payload: unknown): Promise<void> {
     }
     setMood('idle', 0);
     if (panelOpen()) showView('lock');
-    if (typeof why === 'string' && why && why !== 'locked') say(`🔒 Locked — ${why}.`, { ms: 4000 });
+    if (typeof why === 'string' && why && why !== 'locked') say(`🔒 Locked — ${lockReason(why)}.`, { ms: 4000 });
   } else if (!now && panelOpen() && currentView() === 'lock') {
     showView(page.lastMain);
   } else if (keyringWasDown && !page.status.lock.keyring && panelOpen() && currentView() === 'lock') {

@@ -130,6 +130,15 @@ export function readStatus(raw: unknown, prev: Status = defaultStatus()): Status
   };
 }
 
+// The core gives its lock reasons in fixed words, the same on every desktop; the ones that name
+// another platform's machine are said in this desktop's words.
+const REASON_WORDS: Readonly<Record<string, string>> = {
+  'the Mac went to sleep': 'the computer went to sleep',
+};
+
+/** A lock reason as the user reads it. */
+export const lockReason = (why: string): string => REASON_WORDS[why] ?? why;
+
 export function lockedOrUnset(s: Status): boolean {
   return s.lock.setup || s.lock.locked;
 }

@@ -120,6 +120,18 @@ describe('lock view', () => {
     await page.close();
   });
 
+  it('a lock on sleep says so in this desktop\'s words, in the bubble and in the view', async () => {
+    const page = await open({ linked: true, lock: { setup: false, locked: false, live: true } });
+    await page.evaluate(() => (window as any).__fake.setStatus({ linked: true, lock: { setup: false, locked: true, live: true } }));
+    await emit(page, 'lock', { why: 'the Mac went to sleep' });
+    await settle(page);
+    expect(await bubble(page)).toBe('🔒 Locked — the computer went to sleep.');
+    await emit(page, 'open', 'lock');
+    await settle(page);
+    expect((await texts(page, 'lock'))[1]).toBe('Locked because the computer went to sleep.');
+    await page.close();
+  });
+
   it('a passphrase asks for a passphrase; no live line while views are gated', async () => {
     const page = await open({ linked: true, lock: { setup: false, locked: true, live: true, kind: 'pass', policy: { gateViews: true } } });
     await emit(page, 'open', 'lock');

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { defaultStatus, defaultView, readStatus, route, serviceHost, type Status } from '../../src/state';
+import { defaultStatus, defaultView, lockReason, readStatus, route, serviceHost, type Status } from '../../src/state';
 
 function make(o: { setup?: boolean; locked?: boolean; live?: boolean; gateViews?: boolean; linked?: boolean }): Status {
   const s = defaultStatus();
@@ -95,6 +95,11 @@ describe('status snapshot', () => {
     // a lock state without the member: the keyring answers again
     expect(readStatus({ lock: { setup: true } }, down).lock.keyring).toBeNull();
     for (const odd of [5, '', null]) expect(readStatus({ lock: { keyring: odd } }, down).lock.keyring).toBeNull();
+  });
+
+  it('says a lock reason in this desktop\'s words', () => {
+    expect(lockReason('the Mac went to sleep')).toBe('the computer went to sleep');
+    for (const why of ['you were away', 'wiped', 'setup']) expect(lockReason(why)).toBe(why);
   });
 
   it('takes the host name from the origin', () => {
