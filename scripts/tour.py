@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A short scripted tour of Zuzu for a machine without a display: starts the program, uses it
-as a user would (clicks, the quick menu, a drag, a first PIN, the link, settings) and saves a numbered screenshot of each step
-plus a contact sheet of them all. Run inside `scripts/with-desktop --wm` (scripts/run does).
+as a user would (clicks, the quick menu, a drag, a first PIN, the link, settings, chat, the
+wallet's balances, a copied token address scanned from the bubble) and saves a numbered
+screenshot of each step plus a contact sheet of them all. Run inside `scripts/with-desktop --wm`
+(scripts/run does).
 
   tour.py ZUZU_BINARY SHOTS_DIR
 """
@@ -35,6 +37,30 @@ def main():
         image.crop((left, top, left + 960, top + 600)).save(path)
         taken.append(path)
         print(f"tour: {path}", flush=True)
+
+    def panel():
+        """The open panel's box on the screen: its fill and its tab bar's (dark or light scheme)
+        inside the window."""
+        image = desktop.screenshot(shots / ".probe.png")
+        fills = [desktop.hex_rgb(c) for c in ("#0d1410", "#141e16", "#fbfdf6", "#f0f5e6")]
+        points = desktop.pixels_where(image, lambda p: p in fills, desktop.geometry(desktop.main_window()))
+        return desktop.bounding_box(points)
+
+    def bubble_chip(label_index):
+        """The centre of one of the bubble's action chips, found by their lime text."""
+        image = desktop.screenshot(shots / ".probe.png")
+        win = desktop.geometry(desktop.main_window())
+        fill = desktop.pixels_where(image, desktop.exactly("#fffef2"), win)
+        lime = desktop.pixels_where(image, desktop.near("#c8ff00", 40), desktop.bounding_box(fill))
+        chips = []  # runs of lime columns, a chip's label each
+        for x in sorted({p[0] for p in lime}):
+            if chips and x - chips[-1][-1] <= 12:
+                chips[-1].append(x)
+            else:
+                chips.append([x])
+        ys = [p[1] for p in lime]
+        xs = chips[label_index]
+        return (xs[0] + xs[-1]) // 2, (min(ys) + max(ys)) // 2
 
     def character():
         image = desktop.screenshot(shots / ".probe.png")
@@ -99,7 +125,40 @@ def main():
         desktop.sh("xdotool", "type", "--delay", "50", "hey zuzu")
         desktop.key("Return")
         shot("chat-small-talk", 2.5)
+        # The wallet: its tab is the first of the four 32 px icons at the tab bar's right end.
+        # Its controls are switched on once (the demo's "Telegram" approves after 4 s), then
+        # every opening asks for the PIN.
+        px, py, pw, _ = panel()
+        desktop.click(px + pw - 3 * 32 - 16, py + 16)
+        shot("wallet-controls-off", 1.5)
+        desktop.key("Return")  # "Enable wallet controls" has the focus
+        shot("wallet-waiting-for-telegram", 1.5)
+        time.sleep(6.0)
+        shot("wallet-asks-for-the-pin", 0.5)
+        desktop.sh("xdotool", "type", "--delay", "60", "482615")
+        desktop.key("Return")
+        shot("wallet-balances", 3.0)
         desktop.key("Escape")
+        # A token address copied in another program: with the clipboard preference on (the
+        # first box in Settings), Zuzu offers to scan it, and scans it from her bubble.
+        time.sleep(0.8)
+        x, y = character()
+        desktop.click(x, y, button=3)
+        time.sleep(0.8)
+        desktop.key("Down", "Down", "Down", "Down", "Return")
+        time.sleep(1.5)
+        desktop.key("space")
+        shot("clipboard-watch-on", 1.0)
+        desktop.key("Escape")
+        time.sleep(1.0)
+        desktop.sh("sh", "-c", "printf %s ZuzuB4nanaPee1Mint7x9QkR2dLwYcVfHs3tUeA1pump"
+                   " | xclip -selection clipboard >/dev/null 2>&1")
+        shot("a-copied-address-scan-it", 3.0)
+        try:
+            desktop.click(*bubble_chip(0))  # "Scan"
+            shot("the-scan-result", 2.5)
+        except (AssertionError, IndexError, ValueError):
+            print("tour: no scan prompt in the bubble", flush=True)
     finally:
         proc.terminate()
         proc.wait(10)
