@@ -229,7 +229,7 @@ TEST_F(LockCommands, PolicyIsValidatedBeforeTheSecretIsTried) {
   policy["idleMin"] = 5;
   policy["touchId"] = true;
   EXPECT_EQ(d->call("set_lock_policy", {{"secret", "0000"}, {"policy", policy}})["err"],
-            "Touch ID isn't available on this Mac");
+            "Touch ID isn't available on this computer");
   EXPECT_EQ(d->call("lock_state")["ok"]["fails"], 0) << "no attempt was counted";
   EXPECT_TRUE(d->call("set_lock_policy", {{"secret", "2580"}, {"policy", {{"idleMin", "5"}}}})["err"]
                   .get<std::string>()

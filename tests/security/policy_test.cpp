@@ -70,7 +70,7 @@ TEST(Policy, Validation) {
               "auto-lock must be off, 5, 15, 30 or 60 minutes")
         << idle;
   }
-  EXPECT_EQ(validate_policy(with(15, true), false).error(), "Touch ID isn't available on this Mac");
+  EXPECT_EQ(validate_policy(with(15, true), false).error(), "Touch ID isn't available on this computer");
   EXPECT_TRUE(validate_policy(with(15, true), true).has_value());
   // The idle rule comes first.
   EXPECT_EQ(validate_policy(with(10, true), false).error(),

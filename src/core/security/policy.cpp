@@ -77,7 +77,7 @@ std::expected<void, std::string> validate_policy(const Policy& policy, bool biom
     return std::unexpected(std::string("auto-lock must be off, 5, 15, 30 or 60 minutes"));
   }
   if (policy.touchId && !biometrics_available) {
-    return std::unexpected(std::string("Touch ID isn't available on this Mac"));
+    return std::unexpected(std::string("Touch ID isn't available on this computer"));
   }
   return {};
 }
