@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "core/security/vault.h"
+#include "core/vault/vault.h"
 
 namespace {
 

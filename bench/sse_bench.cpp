@@ -1,7 +1,7 @@
 // How fast the alert stream reader turns bytes into events.
 #include <benchmark/benchmark.h>
 
-#include "core/service/sse_reader.h"
+#include "core/alerts/sse_reader.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "core/app/clock.h"
+#include "core/base/clock.h"
 
 namespace zuzu {
 namespace {

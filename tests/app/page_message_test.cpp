@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/app/page_message.h"
+#include "core/base/page_message.h"
 
 namespace zuzu {
 namespace {

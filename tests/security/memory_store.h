@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "core/platform.h"
+#include "core/base/platform.h"
 
 namespace zuzu::sectest {
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/security/lock_state.h"
-#include "core/security/vault.h"
+#include "core/vault/vault.h"
 #include "memory_store.h"
 
 namespace zuzu::sectest {

@@ -1,7 +1,7 @@
 // The confirmation texts of withdrawals and bridge quotes, as data.
 #include <gtest/gtest.h>
 
-#include "core/security/wallet_texts.h"
+#include "core/wallet/wallet_texts.h"
 
 namespace zuzu {
 namespace {

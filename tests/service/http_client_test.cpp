@@ -1,9 +1,9 @@
 // The HTTP client against the substitute service over real TLS.
 #include <gtest/gtest.h>
 
-#include "core/app/core.h"
-#include "core/security/vault.h"
-#include "core/service/service_errors.h"
+#include "core/base/core.h"
+#include "core/shared/service_errors.h"
+#include "core/vault/vault.h"
 #include "support/core_fixture.h"
 #include "support/dev_service_suite.h"
 

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "core/app/core.h"
+#include "core/base/core.h"
 #include "support/core_fixture.h"
 #include "support/dev_service_suite.h"
 

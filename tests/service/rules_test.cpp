@@ -2,9 +2,9 @@
 // proposal texts and the device name.
 #include <gtest/gtest.h>
 
-#include "core/app/core.h"
+#include "core/alerts/alert_poller.h"
+#include "core/base/core.h"
 #include "core/service/address_detector.h"
-#include "core/service/alert_poller.h"
 #include "core/service/chat_relay.h"
 #include "core/service/linking.h"
 #include "support/core_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/service/sse_reader.h"
+#include "core/alerts/sse_reader.h"
 
 namespace zuzu {
 namespace {

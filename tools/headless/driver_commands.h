@@ -2,7 +2,7 @@
 #include <expected>
 #include <string>
 
-#include "core/app/core.h"
+#include "core/base/core.h"
 #include "platform/fake/fake_platform.h"
 
 namespace zuzu::headless {

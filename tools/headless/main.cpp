@@ -18,8 +18,8 @@
 #include <sodium.h>
 
 #include "core/app/commands.h"
-#include "core/app/page_message.h"
 #include "core/app/startup.h"
+#include "core/base/page_message.h"
 #include "core/security/process_guard.h"
 #include "platform/fake/fake_platform.h"
 #include "tools/headless/driver_commands.h"

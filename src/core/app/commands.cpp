@@ -1,24 +1,22 @@
 #include "core/app/commands.h"
 
-#include <exception>
-
-#include "core/app/core.h"
-#include "core/app/explorer_links.h"
 #include "core/app/startup.h"
 #include "core/app/status.h"
-#include "core/security/lock_manager.h"
-#include "core/security/proposals.h"
-#include "core/service/chat_relay.h"
-#include "core/service/market.h"
+#include "core/base/core.h"
+#include "core/desktop/explorer_links.h"
 #include "core/desktop/menus.h"
 #include "core/desktop/pause.h"
 #include "core/desktop/placement.h"
 #include "core/desktop/prefs.h"
 #include "core/desktop/screens.h"
-#include "core/security/wallet_session.h"
-#include "core/security/step_up.h"
-#include "core/security/wallet_commands.h"
+#include "core/lock/lock_manager.h"
+#include "core/service/chat_relay.h"
 #include "core/service/linking.h"
+#include "core/service/market.h"
+#include "core/service/proposals.h"
+#include "core/shared/wallet_session.h"
+#include "core/wallet/step_up.h"
+#include "core/wallet/wallet_commands.h"
 
 namespace zuzu {
 
@@ -62,51 +60,10 @@ const std::vector<Command>& command_table() {
   return table;
 }
 
-const Command* find_command(std::string_view name) {
-  for (const auto& command : command_table()) {
-    if (command.name == name) return &command;
-  }
-  return nullptr;
-}
-
-namespace {
-
-// The one boundary between the table and the rest: nothing thrown gets past it.
-Result run(const Command& command, Core& core, const json& args) noexcept {
-  try {
-    return command.handler(core, Args(&args));
-  } catch (const std::exception& e) {
-    return std::unexpected(std::string("internal error: ") + e.what());
-  } catch (...) {
-    return std::unexpected(std::string("internal error"));
-  }
-}
-
-}  // namespace
+const Command* find_command(std::string_view name) { return find_command(command_table(), name); }
 
 void dispatch(Core& core, std::string_view name, json&& args, Reply reply) {
-  const Command* command = find_command(name);
-  if (!command) {
-    wipe_secret_args(args);
-    reply(std::unexpected("command " + std::string(name) + " not found"));
-    return;
-  }
-  if (auto checked = check_args(command->name, command->args, args); !checked) {
-    wipe_secret_args(args);
-    reply(std::unexpected(checked.error()));
-    return;
-  }
-  if (command->runs == Runs::ui) {
-    Result result = run(*command, core, args);
-    wipe_secret_args(args);
-    reply(std::move(result));
-    return;
-  }
-  core.post([command, &core, args = std::move(args), reply = std::move(reply)]() mutable {
-    Result result = run(*command, core, args);
-    wipe_secret_args(args);
-    reply(std::move(result));
-  });
+  dispatch(command_table(), core, name, std::move(args), std::move(reply));
 }
 
 }  // namespace zuzu

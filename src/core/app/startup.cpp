@@ -1,10 +1,10 @@
 #include "core/app/startup.h"
 
+#include "core/alerts/alert_poller.h"
 #include "core/desktop/menus.h"
 #include "core/desktop/prefs.h"
-#include "core/security/lock_manager.h"
-#include "core/security/vault.h"
-#include "core/service/alert_poller.h"
+#include "core/lock/lock_manager.h"
+#include "core/vault/vault.h"
 
 namespace zuzu {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/app/commands.h"
-#include "core/app/core.h"
+#include "core/base/core.h"
 
 namespace zuzu {
 

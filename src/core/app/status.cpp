@@ -1,8 +1,8 @@
 #include "core/app/status.h"
 
-#include "core/app/core.h"
-#include "core/security/lock_manager.h"
-#include "core/security/vault.h"
+#include "core/base/core.h"
+#include "core/lock/lock_manager.h"
+#include "core/vault/vault.h"
 
 namespace zuzu {
 

@@ -1,10 +1,10 @@
 #include "core/desktop/menus.h"
 
-#include "core/app/core.h"
+#include "core/base/core.h"
 #include "core/desktop/pause.h"
 #include "core/desktop/tray_icon.h"
-#include "core/security/lock_manager.h"
-#include "core/security/vault.h"
+#include "core/lock/lock_manager.h"
+#include "core/vault/vault.h"
 
 #include "core/service/address_detector.h"
 

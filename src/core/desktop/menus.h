@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/commands.h"
-#include "core/platform.h"
+#include "core/base/dispatch.h"
+#include "core/base/platform.h"
 
 namespace zuzu {
 

@@ -1,6 +1,6 @@
 #include "core/desktop/pause.h"
 
-#include "core/app/core.h"
+#include "core/base/core.h"
 
 namespace zuzu {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/app/commands.h"
+#include "core/base/dispatch.h"
 
 namespace zuzu {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/app/core.h"
+#include "core/base/core.h"
 
 namespace zuzu {
 namespace {

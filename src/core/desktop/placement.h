@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/app/commands.h"
-#include "core/platform.h"
+#include "core/base/dispatch.h"
+#include "core/base/platform.h"
 
 namespace zuzu {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "core/service/alert_poller.h"
+#include "core/alerts/alert_poller.h"
 
 namespace zuzu {
 namespace {

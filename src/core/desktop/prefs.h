@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/app/commands.h"
-#include "core/app/core.h"
+#include "core/base/core.h"
+#include "core/base/dispatch.h"
 
 namespace zuzu {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/app/core.h"
+#include "core/base/core.h"
 
 namespace zuzu {
 namespace {

@@ -2,8 +2,8 @@
 // The screen list the page lays itself out on: every monitor in logical pixels.
 #include <vector>
 
-#include "core/app/commands.h"
-#include "core/platform.h"
+#include "core/base/dispatch.h"
+#include "core/base/platform.h"
 
 namespace zuzu {
 

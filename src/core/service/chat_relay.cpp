@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/app/core.h"
-#include "core/security/lock_manager.h"
-#include "core/service/service_errors.h"
+#include "core/base/core.h"
+#include "core/lock/lock_manager.h"
+#include "core/shared/service_errors.h"
 
 namespace zuzu {
 namespace {

@@ -3,7 +3,7 @@
 // unchanged, and every trade it proposes is remembered under texts the core writes itself.
 #include <string>
 
-#include "core/app/commands.h"
+#include "core/base/dispatch.h"
 
 namespace zuzu {
 

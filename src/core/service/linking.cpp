@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
-#include "core/app/core.h"
-#include "core/security/lock_manager.h"
-#include "core/security/vault.h"
-#include "core/service/alert_poller.h"
-#include "core/service/service_errors.h"
+#include "core/alerts/alert_poller.h"
+#include "core/base/core.h"
+#include "core/lock/lock_manager.h"
+#include "core/shared/link_poll.h"
+#include "core/shared/service_errors.h"
+#include "core/vault/vault.h"
 
 namespace zuzu {
 namespace {
@@ -170,12 +171,6 @@ Result cmd_link_start(Core& core, const Args&) {
               {"verifyUrl", member_or_null(answer->value, "verifyUrl")},
               {"bot", member_or_null(answer->value, "bot")},
               {"expiresIn", lifetime}};
-}
-
-void end_link_poll(Core& core) {
-  core.link_generation.fetch_add(1);
-  core.pending_link_code.update([](auto& code) { code.reset(); });
-  core.clock.wake_all();
 }
 
 Result cmd_link_cancel(Core& core, const Args&) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "core/app/core.h"
-#include "core/security/lock_manager.h"
+#include "core/base/core.h"
+#include "core/lock/lock_manager.h"
 #include "core/service/address_detector.h"
-#include "core/service/service_errors.h"
+#include "core/shared/service_errors.h"
 
 namespace zuzu {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The read-and-act commands on the user's holdings: positions, hold (automatic exits off or
 // on), where a token lives, a token scan, and the clipboard check that offers scans.
-#include "core/app/commands.h"
+#include "core/base/dispatch.h"
 
 namespace zuzu {
 

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "core/platform.h"
+#include "core/base/platform.h"
 
 namespace zuzu::gtk {
 

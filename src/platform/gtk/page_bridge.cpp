@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/app/args.h"
-#include "core/app/page_message.h"
+#include "core/base/args.h"
+#include "core/base/page_message.h"
 #include "platform/gtk/main_window.h"
 #include "platform/gtk/page_scheme.h"
 #include "platform/gtk/ui_thread.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/json.h"
-#include "core/platform.h"
+#include "core/base/json.h"
+#include "core/base/platform.h"
 
 namespace zuzu::gtk {
 

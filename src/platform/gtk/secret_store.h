@@ -1,6 +1,6 @@
 #pragma once
 // The credential entries in the desktop's Secret Service (gnome-keyring, KWallet) via libsecret.
-#include "core/platform.h"
+#include "core/base/platform.h"
 
 namespace zuzu::gtk {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "core/service/http_client.h"
+#include "core/base/http_client.h"
 
 namespace zuzu::gtk {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The small POSIX services of the Linux shell: the browser opener and the host name.
-#include "core/platform.h"
+#include "core/base/platform.h"
 
 namespace zuzu::gtk {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/platform.h"
+#include "core/base/platform.h"
 
 typedef struct _AppIndicator AppIndicator;
 
