@@ -1,8 +1,10 @@
 #include "core/app/startup.h"
 
 #include "core/desktop/menus.h"
+#include "core/desktop/desktop_prefs.h"
 #include "core/desktop/prefs.h"
 #include "core/security/lock_manager.h"
+#include "core/security/session_lock.h"
 #include "core/security/vault.h"
 #include "core/service/alert_poller.h"
 
@@ -24,9 +26,11 @@ std::expected<std::shared_ptr<Core>, std::string> start_core(Platform platform, 
 
 std::expected<void, std::string> run_setup_step(Core& core) {
   load_prefs(core);
+  start_desktop_prefs(core);
   build_tray_menu(core);
   restart_alert_poller(core);  // only when the launch unlock brought a token into memory
   if (!start_lock_watchdog(core)) return std::unexpected(std::string("failed to spawn thread"));
+  start_session_watch(core);
   const bool fallback = core.start_thread([](const std::shared_ptr<Core>& self, Clock::Sleeper& sleeper) {
     // Only for a page that never got as far as `ready`: once it did, the window's visibility
     // is the user's (hidden from the tray, it stays hidden).
