@@ -22,7 +22,8 @@ TEST(DesktopPrefsFile, ReadingRules) {
       {R"({"hideFullscreen":false} x)", true},
       {"", true},
   };
-  for (const auto& [text, hide] : cases) EXPECT_EQ(parse_desktop_prefs(text).hide_fullscreen, hide) << text;
+  for (const auto& [text, hide] : cases)
+    EXPECT_EQ(parse_desktop_prefs(text).hide_fullscreen, hide) << text;
   EXPECT_EQ(serialize_desktop_prefs({false}), R"({"hideFullscreen":false})");
 }
 
@@ -67,7 +68,8 @@ TEST(SetDesktopPrefs, ChangesOnlyWhatDiffersAndKeepsIt) {
 TEST(SetDesktopPrefs, ArgumentsAreChecked) {
   DesktopFixture f;
   EXPECT_FALSE(f.call("set_desktop_prefs", {{"prefs", {{"autostart", true}}}}));
-  EXPECT_FALSE(f.call("set_desktop_prefs", {{"prefs", {{"autostart", 1}, {"hideFullscreen", true}}}}));
+  EXPECT_FALSE(
+      f.call("set_desktop_prefs", {{"prefs", {{"autostart", 1}, {"hideFullscreen", true}}}}));
   EXPECT_FALSE(f.fake.enabled());
 }
 
@@ -105,8 +107,8 @@ TEST(AutostartEntry, RefusesWhatTheFormatCannotCarry) {
   ASSERT_TRUE(entry);
   EXPECT_NE(entry->find("\nExec=/usr/bin/zuzu\n"), std::string::npos);
   EXPECT_TRUE(entry->starts_with("[Desktop Entry]\nType=Application\n"));
-  for (std::string_view bad : {std::string_view(""), std::string_view("/opt/a\nb"),
-                               std::string_view("/opt/\xff/zuzu")}) {
+  for (std::string_view bad :
+       {std::string_view(""), std::string_view("/opt/a\nb"), std::string_view("/opt/\xff/zuzu")}) {
     EXPECT_FALSE(autostart_entry(bad)) << bad;
   }
 }

@@ -10,11 +10,13 @@ namespace {
 using testing::DesktopFixture;
 
 json policy_with_sleep(bool on_sleep) {
-  return {{"onLaunch", true},   {"everyTrade", true},  {"idleMin", 15}, {"onSleep", on_sleep},
+  return {{"onLaunch", true},   {"everyTrade", true},  {"idleMin", 15},   {"onSleep", on_sleep},
           {"gateViews", false}, {"hideDetails", true}, {"touchId", false}};
 }
 
-bool locked(DesktopFixture& f) { return f.call("lock_state")->at("locked").get<bool>(); }
+bool locked(DesktopFixture& f) {
+  return f.call("lock_state")->at("locked").get<bool>();
+}
 
 TEST(SessionLock, SignalsLockOnlyWhenThePolicySaysSo) {
   struct Case {
@@ -31,7 +33,8 @@ TEST(SessionLock, SignalsLockOnlyWhenThePolicySaysSo) {
   for (const auto& c : cases) {
     DesktopFixture f;
     f.unlock_with_new_vault();
-    ASSERT_TRUE(f.call("set_lock_policy", {{"secret", "2580"}, {"policy", policy_with_sleep(c.on_sleep)}}));
+    ASSERT_TRUE(
+        f.call("set_lock_policy", {{"secret", "2580"}, {"policy", policy_with_sleep(c.on_sleep)}}));
     start_session_watch(*f.core);
     const auto before = f.fake.events().size();
     f.fake.send_session_signal(c.signal);

@@ -51,7 +51,9 @@ std::expected<std::string, std::string> autostart_entry(std::string_view program
          "Type=Application\n"
          "Name=Zuzu\n"
          "Comment=The korvalle pixel-banana desktop assistant\n"
-         "Exec=" + exec_argument(program) + "\n"
+         "Exec=" +
+         exec_argument(program) +
+         "\n"
          "Icon=trade.korvalle.zuzu\n"
          "Terminal=false\n"
          "StartupNotify=false\n"

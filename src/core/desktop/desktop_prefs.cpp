@@ -47,12 +47,12 @@ struct Wanted {
 
 std::expected<Wanted, std::string> decode(const json& value) {
   Wanted wanted;
-  for (auto [key, field] : {std::pair{"autostart", &wanted.autostart},
-                            {"hideFullscreen", &wanted.hide_fullscreen}}) {
+  for (auto [key, field] :
+       {std::pair{"autostart", &wanted.autostart}, {"hideFullscreen", &wanted.hide_fullscreen}}) {
     auto it = value.find(key);
     if (it == value.end()) {
-      return std::unexpected(invalid_args("set_desktop_prefs", "prefs",
-                                          std::string("missing field `") + key + "`"));
+      return std::unexpected(
+          invalid_args("set_desktop_prefs", "prefs", std::string("missing field `") + key + "`"));
     }
     if (!it->is_boolean()) {
       return std::unexpected(
@@ -111,7 +111,9 @@ void apply_out_of_the_way(Core& core) {
   core.platform.window->set_away(away);
 }
 
-Result cmd_desktop_prefs(Core& core, const Args&) { return current(core); }
+Result cmd_desktop_prefs(Core& core, const Args&) {
+  return current(core);
+}
 
 Result cmd_set_desktop_prefs(Core& core, const Args& args) {
   auto wanted = decode(args.value("prefs"));

@@ -9,7 +9,9 @@
 namespace zuzu::gtk {
 namespace {
 
-Display* xdisplay(GdkDisplay* display) { return GDK_DISPLAY_XDISPLAY(display); }
+Display* xdisplay(GdkDisplay* display) {
+  return GDK_DISPLAY_XDISPLAY(display);
+}
 
 Atom atom(GdkDisplay* display, const char* name) {
   return gdk_x11_get_xatom_by_name_for_display(display, name);
@@ -17,7 +19,7 @@ Atom atom(GdkDisplay* display, const char* name) {
 
 // A window property as a list of 32-bit items (XLib hands them over as longs).
 std::vector<unsigned long> property(GdkDisplay* display, ::Window window, const char* name,
-                                   Atom type) {
+                                    Atom type) {
   std::vector<unsigned long> items;
   Atom actual = None;
   int format = 0;
@@ -104,8 +106,8 @@ bool X11FullscreenWatch::covers_character_screen(unsigned long window) const {
                                                         (ry + int(h) / 2) / scale);
   const WindowPosition mine = window_.position();
   const double s = mine.scale > 0 ? mine.scale : 1;
-  GdkMonitor* ours = gdk_display_get_monitor_at_point(
-      display_, int((mine.x + mine.w / 2) / s), int((mine.y + mine.h / 2) / s));
+  GdkMonitor* ours = gdk_display_get_monitor_at_point(display_, int((mine.x + mine.w / 2) / s),
+                                                      int((mine.y + mine.h / 2) / s));
   return theirs == ours;
 }
 

@@ -53,8 +53,8 @@ void DBusSessionSignals::on_session_bus(GObject*, GAsyncResult* result, gpointer
   GDBusConnection* bus = g_bus_get_finish(result, nullptr);
   if (!bus) return;
   self->screensaver_.bus = bus;
-  g_bus_watch_name_on_connection(bus, kScreenSaver, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                 on_screensaver, on_gone, &self->screensaver_, nullptr);
+  g_bus_watch_name_on_connection(bus, kScreenSaver, G_BUS_NAME_WATCHER_FLAGS_NONE, on_screensaver,
+                                 on_gone, &self->screensaver_, nullptr);
 }
 
 void DBusSessionSignals::on_login1(GDBusConnection*, const gchar*, const gchar* owner,
@@ -62,8 +62,7 @@ void DBusSessionSignals::on_login1(GDBusConnection*, const gchar*, const gchar* 
   auto& login1 = *static_cast<Service*>(data);
   unsubscribe(login1);
   login1.owner = owner;
-  login1.subscriptions[0] =
-      subscribe(login1, kManager, "PrepareForSleep", kLogin1Path, on_signal);
+  login1.subscriptions[0] = subscribe(login1, kManager, "PrepareForSleep", kLogin1Path, on_signal);
   login1.self->tried_session_id_ = false;
   login1.self->find_session(login1, true);
 }
@@ -105,7 +104,7 @@ void DBusSessionSignals::on_session_path(GObject* bus, GAsyncResult* result, gpo
 }
 
 void DBusSessionSignals::on_screensaver(GDBusConnection*, const gchar*, const gchar* owner,
-                                       gpointer data) {
+                                        gpointer data) {
   auto& screensaver = *static_cast<Service*>(data);
   unsubscribe(screensaver);
   screensaver.owner = owner;
