@@ -45,7 +45,7 @@ class CitizenDesktop:
             os.environ.update(saved)
 
     def send(self, what):
-        before = self.standin_log.read_text().count(f"sent ")
+        before = self.standin_log.read_text().count("sent ")
         self.standin.stdin.write(what + "\n")
         self.standin.stdin.flush()
         desktop.wait_until(f"the stand-in to send {what}",
