@@ -5,7 +5,7 @@ compositor. Driven as a user drives it (X pointer and keys; WebDriver where page
 be read or typed into) and checked on the screen's pixels. Every step leaves a screenshot.
 
   journeys.py --app ZUZU_TEST_APP --service ZUZU_DEVSERVICE --watcher SNI_WATCHER --out DIR
-              [--only NAME...]
+              [--only NAME...] [--module NAME]
 
 Run it inside `scripts/with-desktop --wm`.
 """
@@ -31,12 +31,15 @@ def main():
     parser.add_argument("--watcher", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--only", nargs="*")
+    parser.add_argument("--module", help="run only the journeys of NAME_journeys.py")
     args = parser.parse_args()
     world = World(args.app, args.service, args.watcher, args.out)
     failures = 0
     try:
         for fn in JOURNEYS:
             if args.only and fn.__name__ not in args.only:
+                continue
+            if args.module and fn.__module__ != f"{args.module}_journeys":
                 continue
             print(f"---- {fn.__name__}", flush=True)
             try:

@@ -27,7 +27,7 @@ export function policyRows(bio: boolean): [Flag, string, string | null][] {
   const rows: [Flag, string, string | null][] = [
     ['onLaunch', 'Ask every time Zuzu starts', 'Off: Zuzu opens unlocked (your login is then protected by your system keyring only).'],
     ['everyTrade', 'Ask for every trade confirm', bio ? 'PIN or Touch ID for each trade.' : 'Your PIN for each trade, then the confirm window.'],
-    ['onSleep', 'Lock when the computer sleeps', null],
+    ['onSleep', 'Lock when the computer sleeps or the screen locks', null],
     ['gateViews', 'Lock chat & positions too', 'Off: only trades and settings need the PIN while locked.'],
     ['hideDetails', 'Hide alert details while locked', 'Locked alerts say what kind of thing happened, without tokens or amounts.'],
   ];
@@ -45,6 +45,32 @@ const PREFS: ['clipboard' | 'calls', string, string][] = [
   ['calls', 'Tell me about new Tidebot calls', 'Off by default. Fills, TP/SL and Wallet Radar alerts are always on.'],
 ];
 
+/** The desktop's own choices, kept by the core (the autostart entry, desktop.json). */
+export interface DesktopPrefs {
+  autostart: boolean;
+  hideFullscreen: boolean;
+}
+
+export const DESKTOP_DEFAULTS: DesktopPrefs = { autostart: false, hideFullscreen: true };
+
+/** A `desktop_prefs` answer; anything unexpected keeps what was known. */
+export function readDesktopPrefs(raw: unknown, known: DesktopPrefs): DesktopPrefs {
+  const o = (raw && typeof raw === 'object' ? raw : {}) as Record<string, unknown>;
+  return {
+    autostart: typeof o.autostart === 'boolean' ? o.autostart : known.autostart,
+    hideFullscreen: typeof o.hideFullscreen === 'boolean' ? o.hideFullscreen : known.hideFullscreen,
+  };
+}
+
+const DESKTOP: [keyof DesktopPrefs, string, string][] = [
+  ['autostart', 'Start Zuzu when I log in', 'Off by default. Zuzu joins your desktop\'s startup programs.'],
+  [
+    'hideFullscreen',
+    'Step aside for fullscreen windows',
+    'On by default. Zuzu hides while a video, game or presentation fills her screen and comes back after; alerts still arrive as notifications.',
+  ],
+];
+
 const GLOWS: [GlowMode, string][] = [['always', 'Always'], ['auto', 'Auto'], ['off', 'Off']];
 
 function select(label: string, options: [string, string][], value: string): HTMLSelectElement {
@@ -55,6 +81,42 @@ function select(label: string, options: [string, string][], value: string): HTML
 }
 
 export function settingsView(svc: ViewServices): ViewHooks {
+  // The core's answer is the record (the user may remove the autostart entry by other means), so
+  // it is asked again every time the view is drawn.
+  let desktop: DesktopPrefs = { ...DESKTOP_DEFAULTS };
+
+  function desktopSection(): Node[] {
+    const out: Node[] = [heading('On this desktop')];
+    const boxes = new Map<keyof DesktopPrefs, HTMLInputElement>();
+    const sync = (): void => boxes.forEach((b, key) => (b.checked = desktop[key]));
+    for (const [key, title, explain] of DESKTOP) {
+      const { row, box } = checkRow(title, explain, desktop[key]);
+      boxes.set(key, box);
+      box.addEventListener('change', () => {
+        const prefs = { ...desktop, [key]: box.checked };
+        svc.invoke('set_desktop_prefs', { prefs }).then(
+          (stored) => {
+            desktop = readDesktopPrefs(stored, prefs);
+            sync();
+          },
+          async (err) => {
+            sync();
+            svc.toast(await svc.errorAfterCall(err), 'warn');
+          },
+        );
+      });
+      out.push(row);
+    }
+    svc.invoke('desktop_prefs').then(
+      (raw) => {
+        desktop = readDesktopPrefs(raw, desktop);
+        sync();
+      },
+      () => {},
+    );
+    return out;
+  }
+
   /** After a wipe from a secret typed here: the page starts over at setup. */
   async function afterWipe(err: unknown): Promise<void> {
     if (svc.present(err).kind !== 'wiped') return;
@@ -228,6 +290,7 @@ export function settingsView(svc: ViewServices): ViewHooks {
     root.replaceChildren(
       ...prefsSection(),
       ...lockSection(),
+      ...desktopSection(),
       ...looksSection(),
       ...accountSection(),
       muted(`This session: ${svc.answerCount()} answered by Zuzu herself · ${s.ai} sent to the AI agent.`),

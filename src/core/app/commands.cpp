@@ -7,6 +7,7 @@
 #include "core/desktop/menus.h"
 #include "core/desktop/pause.h"
 #include "core/desktop/placement.h"
+#include "core/desktop/desktop_prefs.h"
 #include "core/desktop/prefs.h"
 #include "core/desktop/screens.h"
 #include "core/lock/lock_manager.h"
@@ -51,6 +52,8 @@ const std::vector<Command>& command_table() {
       {"quick_menu", Runs::ui, {}, cmd_quick_menu},
       {"set_pause", Runs::ui, {{"on", boolean}}, cmd_set_pause},
       {"set_prefs", Runs::ui, {{"prefs", object}}, cmd_set_prefs},
+      {"desktop_prefs", Runs::ui, {}, cmd_desktop_prefs},
+      {"set_desktop_prefs", Runs::ui, {{"prefs", object}}, cmd_set_desktop_prefs},
       {"screens", Runs::ui, {}, cmd_screens},
       {"win_pos", Runs::ui, {}, cmd_win_pos},
       {"place", Runs::ui, {{"x", number}, {"y", number}, {"w", number}, {"h", number}}, cmd_place},

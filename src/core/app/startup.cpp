@@ -2,8 +2,10 @@
 
 #include "core/alerts/alert_poller.h"
 #include "core/desktop/menus.h"
+#include "core/desktop/desktop_prefs.h"
 #include "core/desktop/prefs.h"
 #include "core/lock/lock_manager.h"
+#include "core/lock/session_lock.h"
 #include "core/vault/vault.h"
 
 namespace zuzu {
@@ -24,9 +26,11 @@ std::expected<std::shared_ptr<Core>, std::string> start_core(Platform platform, 
 
 std::expected<void, std::string> run_setup_step(Core& core) {
   load_prefs(core);
+  start_desktop_prefs(core);
   build_tray_menu(core);
   restart_alert_poller(core);  // only when the launch unlock brought a token into memory
   if (!start_lock_watchdog(core)) return std::unexpected(std::string("failed to spawn thread"));
+  start_session_watch(core);
   const bool fallback = core.start_thread([](const std::shared_ptr<Core>& self, Clock::Sleeper& sleeper) {
     // Only for a page that never got as far as `ready`: once it did, the window's visibility
     // is the user's (hidden from the tray, it stays hidden).

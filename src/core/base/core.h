@@ -41,6 +41,11 @@ struct Prefs {
   bool calls = false;
 };
 
+// The desktop's own choices, kept in desktop.json beside prefs.json.
+struct DesktopPrefs {
+  bool hide_fullscreen = true;  // step out of the way of a fullscreen window on her screen
+};
+
 struct CoreOptions {
   std::string config_dir;  // where prefs.json lives
 };
@@ -74,6 +79,9 @@ class Core : public std::enable_shared_from_this<Core> {
   Guarded<std::map<std::string, std::string>> wallet_map;
   Guarded<std::optional<std::vector<Rect>>> hit_shapes;
   Guarded<Prefs> prefs;
+  Guarded<DesktopPrefs> desktop_prefs;
+  // The active window is fullscreen on the character's screen (the platform's watch says so).
+  std::atomic<bool> fullscreen_active{false};
   std::atomic<bool> paused{false};
   // The page said `ready` (its first layout is done), so the show-fallback has nothing to do.
   std::atomic<bool> page_ready{false};

@@ -58,6 +58,10 @@ class Window {
   virtual void set_rect(const Rect& logical) = 0;
   // nullopt: the whole window takes the pointer; an empty list: nothing does.
   virtual void set_input_shape(const std::optional<std::vector<Rect>>& rects) = 0;
+  // Out of the way (a fullscreen window covers her screen): hidden while set, whatever show()
+  // asks; show() and hide() are remembered and apply once it clears. visible() tells what the
+  // screen shows, so alerts go out as notifications meanwhile.
+  virtual void set_away(bool away) { (void)away; }
 };
 
 // Events to the page; may be called from any thread.
@@ -154,6 +158,34 @@ class HostInfo {
   [[nodiscard]] virtual std::string platform_word() = 0;
 };
 
+// What the session tells about itself: the screen locked, or the machine is about to sleep.
+enum class SessionSignal { screen_locked, sleeping };
+
+class SessionSignals {
+ public:
+  virtual ~SessionSignals() = default;
+  // Starts listening; called once. `on_signal` may run on any thread. Signals are taken only
+  // from the current owner of the service that sends them.
+  virtual void watch(std::function<void(SessionSignal)> on_signal) = 0;
+};
+
+// The entry that starts the program when the user logs in.
+class LoginStart {
+ public:
+  virtual ~LoginStart() = default;
+  // Read from the system each time: the user may remove the entry by other means.
+  [[nodiscard]] virtual bool enabled() = 0;
+  [[nodiscard]] virtual std::expected<void, std::string> set_enabled(bool on) = 0;
+};
+
+class FullscreenWatch {
+ public:
+  virtual ~FullscreenWatch() = default;
+  // Starts watching; called once. `on_change` gets whether the active window is fullscreen on
+  // the character's screen, on every change of that answer, from any thread.
+  virtual void watch(std::function<void(bool)> on_change) = 0;
+};
+
 // The facilities one platform offers, borrowed by the core for its whole life.
 struct Platform {
   Window* window = nullptr;
@@ -167,6 +199,10 @@ struct Platform {
   Console* console = nullptr;
   Monitors* monitors = nullptr;
   HostInfo* host = nullptr;
+  // Optional: a platform without them has no session signals, login start or fullscreen watch.
+  SessionSignals* session = nullptr;
+  LoginStart* login_start = nullptr;
+  FullscreenWatch* fullscreen = nullptr;
   // Ends the process's event loop with this exit code (menus' quit items).
   std::function<void(int)> quit;
 };

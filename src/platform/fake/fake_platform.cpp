@@ -36,6 +36,9 @@ FakePlatform::FakePlatform(std::optional<std::filesystem::path> store_file)
 Platform FakePlatform::platform() {
   Platform p;
   p.window = this;
+  p.session = this;
+  p.login_start = this;
+  p.fullscreen = this;
   p.events = this;
   p.dialogs = this;
   p.notifier = this;
@@ -65,7 +68,67 @@ void FakePlatform::hide() {
 
 bool FakePlatform::visible() const {
   std::lock_guard lock(mutex_);
-  return visible_;
+  return visible_ && !away_;
+}
+
+void FakePlatform::set_away(bool away) {
+  std::lock_guard lock(mutex_);
+  away_ = away;
+}
+
+bool FakePlatform::away() const {
+  std::lock_guard lock(mutex_);
+  return away_;
+}
+
+void FakePlatform::watch(std::function<void(SessionSignal)> on_signal) {
+  std::lock_guard lock(mutex_);
+  on_session_ = std::move(on_signal);
+}
+
+void FakePlatform::send_session_signal(SessionSignal signal) {
+  std::function<void(SessionSignal)> handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = on_session_;
+  }
+  if (handler) handler(signal);
+}
+
+bool FakePlatform::enabled() {
+  std::lock_guard lock(mutex_);
+  return login_start_;
+}
+
+std::expected<void, std::string> FakePlatform::set_enabled(bool on) {
+  std::lock_guard lock(mutex_);
+  if (login_start_error_) return std::unexpected(*login_start_error_);
+  login_start_ = on;
+  return {};
+}
+
+void FakePlatform::set_login_start(bool on) {
+  std::lock_guard lock(mutex_);
+  login_start_ = on;
+}
+
+void FakePlatform::fail_login_start(std::optional<std::string> error) {
+  std::lock_guard lock(mutex_);
+  login_start_error_ = std::move(error);
+}
+
+void FakePlatform::watch(std::function<void(bool)> on_change) {
+  std::lock_guard lock(mutex_);
+  on_fullscreen_ = std::move(on_change);
+}
+
+void FakePlatform::set_fullscreen(bool fullscreen) {
+  std::function<void(bool)> handler;
+  {
+    std::lock_guard lock(mutex_);
+    handler = on_fullscreen_;
+  }
+  if (handler) handler(fullscreen);
 }
 
 void FakePlatform::set_visible(bool visible) {

@@ -32,7 +32,10 @@ class FakePlatform final : public Window,
                            public BrowserOpener,
                            public Console,
                            public Monitors,
-                           public HostInfo {
+                           public HostInfo,
+                           public SessionSignals,
+                           public LoginStart,
+                           public FullscreenWatch {
  public:
   // With a store file the credential entries live in it (a JSON object), so a restart sees them.
   explicit FakePlatform(std::optional<std::filesystem::path> store_file = std::nullopt);
@@ -52,6 +55,9 @@ class FakePlatform final : public Window,
   void set_rect(const Rect& logical) override;
   void set_input_shape(const std::optional<std::vector<Rect>>& rects) override;
   void set_visible(bool visible);
+  // Away: visible() is false while set; show() and hide() still record the wish.
+  void set_away(bool away) override;
+  [[nodiscard]] bool away() const;
   [[nodiscard]] std::optional<std::vector<Rect>> input_shape() const;
 
   // EventSink
@@ -109,6 +115,20 @@ class FakePlatform final : public Window,
   [[nodiscard]] std::string platform_word() override { return "linux"; }
   void set_host_name(std::string name);
 
+  // SessionSignals: the test sends what the session would.
+  void watch(std::function<void(SessionSignal)> on_signal) override;
+  void send_session_signal(SessionSignal signal);
+
+  // LoginStart: an entry that exists or not; with an error set, changes fail with it.
+  [[nodiscard]] bool enabled() override;
+  [[nodiscard]] std::expected<void, std::string> set_enabled(bool on) override;
+  void set_login_start(bool on);
+  void fail_login_start(std::optional<std::string> error);
+
+  // FullscreenWatch: the test says when a fullscreen window comes and goes.
+  void watch(std::function<void(bool)> on_change) override;
+  void set_fullscreen(bool fullscreen);
+
   // Quit requests (exit codes) in order.
   [[nodiscard]] std::vector<int> quits() const;
 
@@ -117,6 +137,11 @@ class FakePlatform final : public Window,
 
   mutable std::mutex mutex_;
   bool visible_ = false;
+  bool away_ = false;
+  std::function<void(SessionSignal)> on_session_;
+  std::function<void(bool)> on_fullscreen_;
+  bool login_start_ = false;
+  std::optional<std::string> login_start_error_;
   Rect rect_{0, 0, 300, 200};
   std::optional<std::vector<Rect>> shape_;
   std::vector<std::pair<std::string, json>> events_;

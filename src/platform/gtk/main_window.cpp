@@ -177,14 +177,39 @@ void MainWindow::start_drag() {
   gdk_window_begin_move_drag_for_device(gdk_window, pointer, 1, x, y, GDK_CURRENT_TIME);
 }
 
+void MainWindow::show_in_place() {
+  if (gtk_widget_get_visible(window_)) return;
+  // Mapped again, the window would be placed anew by the window manager (openbox centres it);
+  // moving it to where it was first asks for that spot explicitly.
+  int x = 0, y = 0;
+  gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+  gtk_window_move(GTK_WINDOW(window_), x, y);
+  gtk_widget_show(window_);
+}
+
 void MainWindow::show() {
   post_to_ui([this] {
-    if (!gtk_widget_get_visible(window_)) gtk_widget_show(window_);
+    wanted_visible_ = true;
+    if (!away_) show_in_place();
   });
 }
 
 void MainWindow::hide() {
-  post_to_ui([this] { gtk_widget_hide(window_); });
+  post_to_ui([this] {
+    wanted_visible_ = false;
+    gtk_widget_hide(window_);
+  });
+}
+
+void MainWindow::set_away(bool away) {
+  post_to_ui([this, away] {
+    away_ = away;
+    if (away) {
+      gtk_widget_hide(window_);
+    } else if (wanted_visible_) {
+      show_in_place();
+    }
+  });
 }
 
 bool MainWindow::visible() const {

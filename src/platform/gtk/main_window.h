@@ -47,6 +47,7 @@ class MainWindow final : public Window {
   [[nodiscard]] WindowPosition position() const override;
   void set_rect(const Rect& logical) override;
   void set_input_shape(const std::optional<std::vector<Rect>>& rects) override;
+  void set_away(bool away) override;
 
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -57,10 +58,14 @@ class MainWindow final : public Window {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                    gpointer self);
   void apply_shape();
+  void show_in_place();
 
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   int last_x_ = 0, last_y_ = 0;
+  // What show() and hide() asked for, and whether a fullscreen window keeps her away meanwhile.
+  bool wanted_visible_ = false;
+  bool away_ = false;
   // The shape last asked for, reapplied when the window is realized again.
   std::optional<std::vector<Rect>> shape_;
   DrawnShape drawn_shape_;

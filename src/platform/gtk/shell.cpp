@@ -11,11 +11,14 @@
 #include "core/desktop/menus.h"
 #include "platform/gtk/automation.h"
 #include "platform/gtk/desktop_services.h"
+#include "platform/gtk/fullscreen_watch.h"
+#include "platform/gtk/login_start.h"
 #include "platform/gtk/main_window.h"
 #include "platform/gtk/page_bridge.h"
 #include "platform/gtk/page_network.h"
 #include "platform/gtk/page_scheme.h"
 #include "platform/gtk/secret_store.h"
+#include "platform/gtk/session_signals.h"
 #include "platform/gtk/system_services.h"
 #include "platform/gtk/tray_menus.h"
 #include "platform/gtk/ui_thread.h"
@@ -80,6 +83,9 @@ int run_shell(const ShellOptions& options) {
   MainWindow window;
   MessageDialogs dialogs(window);
   TrayMenus menus(window);
+  DBusSessionSignals session;
+  XdgLoginStart login_start;
+  X11FullscreenWatch fullscreen(window);
 
   int exit_code = 0;
   Platform platform;
@@ -94,6 +100,9 @@ int run_shell(const ShellOptions& options) {
   platform.console = &console;
   platform.monitors = &monitors;
   platform.host = &host;
+  platform.session = &session;
+  platform.login_start = &login_start;
+  platform.fullscreen = &fullscreen;
   platform.quit = [&exit_code](int code) {
     post_to_ui([&exit_code, code] {
       exit_code = code;

@@ -205,6 +205,8 @@ function installFake(cfg: {
         default: {
           const list = configured[cmd];
           const a = queued[cmd]?.shift() ?? (list && (list.length > 1 ? list.shift() : list[0]));
+          // The settings view asks for the desktop's choices every time: the defaults, unless told.
+          if (!a && cmd === 'desktop_prefs') return Promise.resolve({ autostart: false, hideFullscreen: true });
           if (!a) return Promise.reject('unknown command ' + cmd);
           if (a.status) state.status = merge(a.status);
           const settle = (): Promise<unknown> =>

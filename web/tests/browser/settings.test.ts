@@ -35,12 +35,15 @@ describe('settings view', () => {
       '[true] Ask every time Zuzu starts / Off: Zuzu opens unlocked (your login is then protected by your system keyring only).',
       '[true] Ask for every trade confirm / Your PIN for each trade, then the confirm window.',
       '[15] Auto-lock when idle for',
-      '[true] Lock when the computer sleeps',
+      '[true] Lock when the computer sleeps or the screen locks',
       '[false] Lock chat & positions too / Off: only trades and settings need the PIN while locked.',
       '[true] Hide alert details while locked / Locked alerts say what kind of thing happened, without tokens or amounts.',
       'form: Current PIN to save | Save lock settings',
       '',
       'form: Change PIN | Current PIN | New PIN or passphrase | Repeat new | Change PIN | ',
+      'On this desktop',
+      "[false] Start Zuzu when I log in / Off by default. Zuzu joins your desktop's startup programs.",
+      '[true] Step aside for fullscreen windows / On by default. Zuzu hides while a video, game or presentation fills her screen and comes back after; alerts still arrive as notifications.',
       "Zuzu's outfit",
       '[] hat', '[] eyes', '[] neck', '[] top',
       '[always] glow',
@@ -80,6 +83,31 @@ describe('settings view', () => {
     ]);
     expect(await box(page, 'clipboard').isChecked()).toBe(true);
     expect(await toast(page)).toEqual(['Zuzu is locked — unlock her first.', 'warn']);
+    await page.close();
+  });
+
+  it('shows the desktop choices as the core reads them each time, and sends a change of one', async () => {
+    const page = await openSettings(UNLOCKED);
+    // The entry exists on disk: the box reads it when the view is drawn, whatever it showed before.
+    await answer(page, 'desktop_prefs', { ok: { autostart: true, hideFullscreen: false } });
+    await emit(page, 'open', 'settings');
+    await settle(page);
+    expect(await box(page, 'Start Zuzu').isChecked()).toBe(true);
+    expect(await box(page, 'Step aside').isChecked()).toBe(false);
+    await answer(page, 'set_desktop_prefs',
+      { ok: { autostart: false, hideFullscreen: false } },
+      { err: "Zuzu can't start at login: Permission denied" });
+    await box(page, 'Start Zuzu').uncheck();
+    await settle(page);
+    expect(await calls(page, 'set_desktop_prefs')).toEqual([{ prefs: { autostart: false, hideFullscreen: false } }]);
+    expect(await box(page, 'Start Zuzu').isChecked()).toBe(false);
+    // a refused change ticks back and says why; the other box is left alone
+    await box(page, 'Start Zuzu').click();
+    await settle(page);
+    expect((await calls(page, 'set_desktop_prefs'))[1]).toEqual({ prefs: { autostart: true, hideFullscreen: false } });
+    expect(await box(page, 'Start Zuzu').isChecked()).toBe(false);
+    expect(await box(page, 'Step aside').isChecked()).toBe(false);
+    expect(await toast(page)).toEqual(["Zuzu can't start at login: Permission denied", 'warn']);
     await page.close();
   });
 
