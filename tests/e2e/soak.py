@@ -3,7 +3,8 @@
 alert pushed every 200 ms, a chat call every 10 s and a lock and unlock every 30 s, for MINUTES.
 Every minute it samples the proportional set size (PSS) of the program's process tree (the
 program and its WebKit children) and saves a screenshot under DIR and at the end prints the growth per hour, fitted over the
-samples after the first (start-up and the first page loads settle by then).
+samples after the first (start-up and the first page loads settle by then), for the PSS and for
+the private memory (USS), which other programs on the machine do not move.
 
   soak.py --app ZUZU_TEST_APP --service ZUZU_DEVSERVICE --watcher SNI_WATCHER --out DIR [--minutes N]
 
@@ -50,14 +51,19 @@ def descendants(root):
     return found
 
 
-def pss_kib(pid):
+def memory_kib(pid):
+    """(PSS, private) of one process. PSS shares each library page among every process on the
+    machine that maps it, so it drops and rises as other WebKit programs come and go; the private
+    part (USS) is the process's own and shows growth alone."""
+    fields = {}
     try:
         for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
-            if line.startswith("Pss:"):
-                return int(line.split()[1])
+            key, _, rest = line.partition(":")
+            if key in ("Pss", "Private_Clean", "Private_Dirty"):
+                fields[key] = int(rest.split()[0])
     except OSError:
         pass
-    return 0
+    return fields.get("Pss", 0), fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0)
 
 
 def tree_of(driver_pid):
@@ -72,7 +78,7 @@ def tree_of(driver_pid):
 
 
 def growth_per_hour(samples):
-    """Least-squares slope of PSS over time, in MiB per hour."""
+    """Least-squares slope of memory over time, in MiB per hour."""
     if len(samples) < 2:
         return None
     n = len(samples)
@@ -135,15 +141,21 @@ def main():
         start = time.monotonic()
         end = start + args.minutes * 60
         next_chat, next_lock, next_sample = start, start + LOCK_EVERY_S, start
-        samples, chats, locks = [], 0, 0
+        samples, private_samples, chats, locks = [], [], 0, 0
         while True:
             now = time.monotonic()
             if now >= next_sample:
                 procs = tree_of(driver_pid)
-                total = sum(pss_kib(pid) for pid in procs)
+                each = {pid: memory_kib(pid) for pid in procs}
+                total = sum(pss for pss, _ in each.values())
+                private = sum(own for _, own in each.values())
                 minute = (now - start) / 60
                 samples.append((now - start, total))
-                print(f"soak: {minute:5.1f} min  PSS {total / 1024:7.1f} MiB over {len(procs)} processes"
+                private_samples.append((now - start, private))
+                parts = " + ".join(f"{procs[pid]} {pss / 1024:.0f}/{own / 1024:.0f}"
+                                   for pid, (pss, own) in sorted(each.items()))
+                print(f"soak: {minute:5.1f} min  PSS {total / 1024:6.1f} MiB, private {private / 1024:6.1f} MiB"
+                      f" ({parts})"
                       f"  alerts {pusher.sent} (delivered {pusher.delivered})  chats {chats}  locks {locks}",
                       flush=True)
                 desktop.screenshot(Path(args.out) / f"soak-{len(samples):03d}.png")
@@ -169,11 +181,13 @@ def main():
         pusher.join(5)
         if pusher.delivered < pusher.sent * 0.9:
             raise RuntimeError(f"only {pusher.delivered} of {pusher.sent} alerts reached an open stream")
-        slope = growth_per_hour(samples[1:])
-        total_mib = samples[-1][1] / 1024
-        figure = "n/a (fewer than 3 samples)" if slope is None else f"{slope:+.1f} MiB/hour"
+        def figure(series):
+            slope = growth_per_hour(series[1:])
+            return "n/a (fewer than 3 samples)" if slope is None else f"{slope:+.1f} MiB/hour"
+
         print(f"soak: {args.minutes:g} min, {pusher.sent} alerts, {chats} chats, {locks} lock cycles; "
-              f"PSS at the end {total_mib:.1f} MiB; growth {figure}", flush=True)
+              f"at the end PSS {samples[-1][1] / 1024:.1f} MiB, private {private_samples[-1][1] / 1024:.1f} MiB; "
+              f"growth: PSS {figure(samples)}, private {figure(private_samples)}", flush=True)
         return 0
     finally:
         pusher.stop.set()
