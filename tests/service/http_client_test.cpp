@@ -142,8 +142,10 @@ TEST_F(HttpClientTest, NetworkFailures) {
   EXPECT_EQ(answer.error().kind, ServiceError::Kind::network_failure);
   EXPECT_LE(answer.error().message.size(), 80u);
 
-  respond({{"delayMs", 2000}, {"json", nlohmann::json::object()}});
-  answer = get_positions(/*timeout_override_ms=*/300);
+  // The time-out must leave room for the TLS handshake, or the request never reaches the service
+  // (as under ThreadSanitizer) and the delay stays queued for the next one.
+  respond({{"delayMs", 4000}, {"json", nlohmann::json::object()}});
+  answer = get_positions(/*timeout_override_ms=*/1500);
   ASSERT_FALSE(answer.has_value());
   EXPECT_EQ(answer.error().kind, ServiceError::Kind::network_failure) << "time-out";
 

@@ -32,6 +32,10 @@ TEST(AddressDetector, FindsOneAddressAndNothingElse) {
       {evm + "\u2003" + "x", std::nullopt},
       {std::string(65, '1'), std::nullopt},
       {"", std::nullopt},
+      // Broken UTF-8 beside an address is part of the text, not white space around it.
+      {sol + "\xE2\xC0\n", std::nullopt},
+      {sol + "\xC0\xA0", std::nullopt},
+      {"\xE0\x80\xA0" + sol, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(detect_address(c.text), c.found) << c.text;
 }

@@ -9,6 +9,9 @@ import { lockedOrUnset, type Status } from './state';
 import { ELEMENT_TEXT_MAX, clean } from './text';
 
 export const ALERTS_MAX = 100;
+/** Ids remembered past the list, so a stream's replay after a reconnect is not shown twice; bounded
+ * because a page left open for days sees an unending stream of ids. */
+export const SEEN_IDS_MAX = 1000;
 export const ALERT_NOTE_MS = 9000;
 export const ALERT_MOOD_MS = 4000;
 
@@ -49,7 +52,7 @@ export function readAlert(raw: unknown): AlertRecord | null {
   return out;
 }
 
-/** The received alerts in arrival order and every id seen. Page memory only. */
+/** The received alerts in arrival order and the ids seen lately. Page memory only. */
 export class AlertStore {
   readonly list: AlertRecord[] = [];
   private readonly seen = new Set<string>();
@@ -58,6 +61,8 @@ export class AlertStore {
   add(a: AlertRecord): boolean {
     if (this.seen.has(a.id)) return false;
     this.seen.add(a.id);
+    // A Set iterates in insertion order: its first id is the oldest.
+    while (this.seen.size > SEEN_IDS_MAX) this.seen.delete(this.seen.values().next().value as string);
     this.list.push(a);
     while (this.list.length > ALERTS_MAX) this.list.shift();
     return true;

@@ -5,13 +5,32 @@
 namespace zuzu {
 namespace {
 
-// Decodes one UTF-8 character at text[i]; advances i. Broken bytes decode as themselves.
+// Decodes one UTF-8 character at text[i]; advances i. Broken bytes decode as themselves, one at a
+// time: a lead byte whose sequence is cut, or runs into a byte that cannot continue it, or spells
+// a character the short way round (an overlong), must not swallow what follows and read as white
+// space (E2 C0 + a line feed would otherwise be U+200A).
 std::uint32_t next_char(std::string_view text, std::size_t& i) {
   const auto b = static_cast<unsigned char>(text[i]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-  if (i + len > text.size()) len = 1;
-  std::uint32_t cp = len == 1 ? b : b & (0xFF >> (len + 1));
-  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  const std::size_t len =
+      b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+  if (len == 1 || i + len > text.size()) {
+    ++i;
+    return b;
+  }
+  std::uint32_t cp = b & (0xFF >> (len + 1));
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto c = static_cast<unsigned char>(text[i + k]);
+    if ((c & 0xC0) != 0x80) {
+      ++i;
+      return b;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  constexpr std::uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kShortest[len]) {
+    ++i;
+    return b;
+  }
   i += len;
   return cp;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { AlertStore, alertKind, alertValues, readAlert, shortHash } from '../../src/alerts';
+import { ALERTS_MAX, AlertStore, SEEN_IDS_MAX, alertKind, alertValues, readAlert, shortHash } from '../../src/alerts';
 
 const alert = (id: unknown, extra: Record<string, unknown> = {}) => readAlert({ id, title: 't', body: 'b', level: 'good', ...extra });
 
@@ -21,6 +21,16 @@ describe('alert store', () => {
     expect(s.list[0]!.id).toBe('id1');
     expect(s.add(alert('id0')!)).toBe(false);
     s.clear();
+    expect(s.add(alert('id0')!)).toBe(true);
+  });
+
+  it('an endless stream keeps the list and the remembered ids bounded; recent ids stay seen', () => {
+    const s = new AlertStore();
+    const total = SEEN_IDS_MAX * 3;
+    for (let i = 0; i < total; i++) expect(s.add(alert(`id${i}`)!)).toBe(true);
+    expect(s.list).toHaveLength(ALERTS_MAX);
+    expect((s as unknown as { seen: Set<string> }).seen.size).toBe(SEEN_IDS_MAX);
+    expect(s.add(alert(`id${total - SEEN_IDS_MAX}`)!)).toBe(false);
     expect(s.add(alert('id0')!)).toBe(true);
   });
 
