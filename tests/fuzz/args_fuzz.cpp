@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/args.h"
-#include "core/app/page_message.h"
+#include "core/base/args.h"
+#include "core/base/page_message.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/service/sse_reader.h"
+#include "core/alerts/sse_reader.h"
 #include "fuzz_check.h"
 
 namespace {
