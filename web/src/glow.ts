@@ -37,13 +37,19 @@ interface Shadow {
 /** The outline: 1 px each way; chained, the four make a 3 × 3 stamp with softer corners. */
 const OUTLINE_STEPS = [[1, 0], [-1, 0], [0, 1], [0, -1]] as const;
 const RIM_BLUR = 0.5;
+/**
+ * WebKitGTK spreads a canvas shadow's blur less than a CSS drop-shadow's of the same radius: on
+ * the desktop the filter's glow 4 and 6 px out matched the canvas's 3 and 4 px out. Widened by
+ * this much, the soft glow looks as the filter drew it (within one level, 3 to 6 px out).
+ */
+const HALO_SPREAD = 1.8;
 
 /** The shadows in the order they are cast; each falls under everything cast before it. */
 export function shadows(look: GlowLook): Shadow[] {
   const all: Shadow[] = [
     ...OUTLINE_STEPS.map(([dx, dy]) => ({ colour: look.outline, dx, dy, blur: 0 })),
     { colour: look.rim, dx: 0, dy: 0, blur: RIM_BLUR },
-    { colour: look.halo, dx: 0, dy: 0, blur: look.radius },
+    { colour: look.halo, dx: 0, dy: 0, blur: look.radius * HALO_SPREAD },
   ];
   // an unset or transparent colour casts nothing: skip its pass
   return all.filter((s) => s.colour !== '' && s.colour !== 'transparent');

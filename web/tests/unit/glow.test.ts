@@ -10,9 +10,9 @@ const OFF_HOVER: GlowLook = { ...OFF, halo: 'rgba(200, 255, 0, .55)', radius: 3 
 describe('shadows', () => {
   it.each([
     ['on', ON, [['rgba(255, 249, 222, .9)', 1, 0, 0], ['rgba(255, 249, 222, .9)', -1, 0, 0], ['rgba(255, 249, 222, .9)', 0, 1, 0],
-      ['rgba(255, 249, 222, .9)', 0, -1, 0], ['rgba(18, 14, 0, .45)', 0, 0, 0.5], ['rgba(255, 214, 64, .5)', 0, 0, 5]]],
+      ['rgba(255, 249, 222, .9)', 0, -1, 0], ['rgba(18, 14, 0, .45)', 0, 0, 0.5], ['rgba(255, 214, 64, .5)', 0, 0, 9]]],
     ['off', OFF, []],
-    ['off, hovered', OFF_HOVER, [['rgba(200, 255, 0, .55)', 0, 0, 3]]],
+    ['off, hovered', OFF_HOVER, [['rgba(200, 255, 0, .55)', 0, 0, 3 * 1.8]]],
     ['unset', { outline: '', rim: '', halo: '', radius: 0 }, []],
   ] as [string, GlowLook, [string, number, number, number][]][])('%s: outline, rim, then the soft glow', (_, look, want) => {
     expect(shadows(look).map((s) => [s.colour, s.dx, s.dy, s.blur])).toEqual(want);
