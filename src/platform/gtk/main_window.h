@@ -61,6 +61,7 @@ class MainWindow final : public Window {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   int last_x_ = 0, last_y_ = 0;
+  int pinned_w_ = 0, pinned_h_ = 0;  // the size the window is held at
   // The shape last asked for, reapplied when the window is realized again.
   std::optional<std::vector<Rect>> shape_;
   DrawnShape drawn_shape_;
