@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Starts two programs one after the other and measures each the same way: time from launch to
-its window being visible, RSS and PSS of its whole process tree after 30 s, and the CPU its tree
+its window being visible (the median of several launches), RSS and PSS of its whole process tree after 30 s, and the CPU its tree
 uses over the next 60 s. Prints both and their ratios, then where each one's idle CPU went: per
 process and per thread (run time from the scheduler, in nanoseconds) with the wake-ups per second
 that show timers and IPC. Usage: measure_shell.py APP TITLE BASE TITLE"""
@@ -8,6 +8,7 @@ import os, subprocess, sys, tempfile, time
 
 TICK = os.sysconf("SC_CLK_TCK")
 SETTLE = float(os.environ.get("ZUZU_BENCH_SETTLE", 30))  # seconds before memory is read
+STARTS = int(os.environ.get("ZUZU_BENCH_STARTS", 5))  # extra launches timed to visible only
 IDLE = float(os.environ.get("ZUZU_BENCH_IDLE", 60))  # seconds of CPU measured
 
 
@@ -101,6 +102,21 @@ def visible(title):
                           capture_output=True).returncode == 0
 
 
+def time_to_visible(command, title):
+    """One more launch, timed to the window being visible, then ended."""
+    env = dict(os.environ, XDG_CONFIG_HOME=tempfile.mkdtemp())
+    start = time.monotonic()
+    proc = subprocess.Popen([command], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while not visible(title) and time.monotonic() - start < 30:
+        time.sleep(0.01)
+    ready = time.monotonic() - start
+    proc.terminate()
+    proc.wait()
+    while visible(title):
+        time.sleep(0.05)
+    return ready
+
+
 def measure(command, title):
     env = dict(os.environ, XDG_CONFIG_HOME=tempfile.mkdtemp())
     start = time.monotonic()
@@ -124,6 +140,16 @@ def measure(command, title):
 
 app = measure(sys.argv[1], sys.argv[2])
 base = measure(sys.argv[3], sys.argv[4])
+# Start-up is short and the machine is shared: the two programs also start in turns a few more
+# times, and each one's median launch counts.
+if STARTS:
+    starts = {0: [app[0]], 1: [base[0]]}
+    for _ in range(STARTS):
+        starts[0].append(time_to_visible(sys.argv[1], sys.argv[2]))
+        starts[1].append(time_to_visible(sys.argv[3], sys.argv[4]))
+    median = lambda xs: sorted(xs)[len(xs) // 2]
+    app = (median(starts[0]),) + app[1:]
+    base = (median(starts[1]),) + base[1:]
 for name, (ready, rss, pss, cpu, _) in (("zuzu", app), ("bare webkit", base)):
     print(f"{name:12} start→visible {ready*1000:7.0f} ms   RSS {rss/1024:7.1f} MiB   PSS {pss/1024:7.1f} MiB   idle CPU {cpu:5.2f} %")
 ratio = lambda a, b: a / b if b else float("nan")
