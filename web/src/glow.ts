@@ -55,7 +55,8 @@ export function shadows(look: GlowLook): Shadow[] {
   return all.filter((s) => s.colour !== '' && s.colour !== 'transparent');
 }
 
-export type Paint = (target: HTMLCanvasElement, sprite: HTMLCanvasElement, look: GlowLook, scale: number) => void;
+/** Paints the glow; `key` names everything the picture depends on, for a painter that keeps them. */
+export type Paint = (target: HTMLCanvasElement, sprite: HTMLCanvasElement, look: GlowLook, scale: number, key?: string) => void;
 
 /**
  * Paints the sprite canvas's picture, placed in the character box as the page shows it, with its
@@ -87,6 +88,40 @@ export function paintGlow(target: HTMLCanvasElement, sprite: HTMLCanvasElement, 
     [src, dst] = [dst, src];
   }
   out.drawImage(src.canvas, 0, 0);
+}
+
+/**
+ * How many painted glows are kept: the idle walk's two steps, each way, with a blink and the
+ * bob's frame among them, so a walk paints each picture once. Each is the box in device pixels
+ * (about 43 KB at scale 1).
+ */
+const KEPT = 8;
+const kept = new Map<string, HTMLCanvasElement>();
+
+/**
+ * paintGlow, kept by key: a frame shown before is copied from its earlier painting instead of
+ * running the shadow passes again, which software rendering does pixel by pixel.
+ */
+export function paintGlowKept(target: HTMLCanvasElement, sprite: HTMLCanvasElement, look: GlowLook, scale: number, key?: string): void {
+  if (key === undefined) {
+    paintGlow(target, sprite, look, scale);
+    return;
+  }
+  let picture = kept.get(key);
+  if (picture) {
+    kept.delete(key); // most recently used last
+  } else {
+    picture = document.createElement('canvas');
+    picture.width = target.width;
+    picture.height = target.height;
+    paintGlow(picture, sprite, look, scale);
+    if (kept.size >= KEPT) kept.delete(kept.keys().next().value!);
+  }
+  kept.set(key, picture);
+  const out = target.getContext('2d');
+  if (!out) return;
+  out.clearRect(0, 0, target.width, target.height);
+  out.drawImage(picture, 0, 0);
 }
 
 const scratchCanvases: HTMLCanvasElement[] = [];
@@ -121,7 +156,7 @@ export class Glow {
   ) {
     this.look = options.look ?? (() => readLook(canvas));
     this.scale = options.scale ?? (() => window.devicePixelRatio || 1);
-    this.paint = options.paint ?? paintGlow;
+    this.paint = options.paint ?? paintGlowKept;
     sprite.addEventListener('pointerenter', () => this.hover(true));
     sprite.addEventListener('pointerleave', () => this.hover(false));
   }
@@ -147,7 +182,7 @@ export class Glow {
     const h = Math.round(BOX_H * scale);
     if (this.canvas.width !== w) this.canvas.width = w;
     if (this.canvas.height !== h) this.canvas.height = h;
-    this.paint(this.canvas, this.sprite, look, scale);
+    this.paint(this.canvas, this.sprite, look, scale, key);
   }
 
   private hover(on: boolean): void {
