@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Starts two programs one after the other and measures each the same way: time from launch to
-its window being visible, RSS and PSS of its whole process tree after 30 s, and the CPU its tree
-uses over the next 60 s. Prints both and their ratios. Usage: measure_shell.py APP TITLE BASE TITLE"""
+its window being visible (the median of several launches), RSS and PSS of its whole process tree after 30 s, and the CPU its tree
+uses over the next 60 s. Prints both and their ratios, then where each one's idle CPU went: per
+process and per thread (run time from the scheduler, in nanoseconds) with the wake-ups per second
+that show timers and IPC. Usage: measure_shell.py APP TITLE BASE TITLE"""
 import os, subprocess, sys, tempfile, time
 
 TICK = os.sysconf("SC_CLK_TCK")
 SETTLE = float(os.environ.get("ZUZU_BENCH_SETTLE", 30))  # seconds before memory is read
+STARTS = int(os.environ.get("ZUZU_BENCH_STARTS", 5))  # extra launches timed to visible only
 IDLE = float(os.environ.get("ZUZU_BENCH_IDLE", 60))  # seconds of CPU measured
 
 
@@ -49,9 +52,69 @@ def cpu_ticks(pids):
     return total
 
 
+def threads(pids):
+    """(pid, tid) -> (process name, thread name, ns on a CPU, context switches) for every thread."""
+    out = {}
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                pname = f.read().strip()
+            tids = os.listdir(f"/proc/{p}/task")
+        except OSError:
+            continue
+        for t in tids:
+            try:
+                with open(f"/proc/{p}/task/{t}/comm") as f:
+                    tname = f.read().strip()
+                with open(f"/proc/{p}/task/{t}/schedstat") as f:
+                    ns = int(f.read().split()[0])
+                switches = 0
+                with open(f"/proc/{p}/task/{t}/status") as f:
+                    for line in f:
+                        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                            switches += int(line.split()[1])
+            except OSError:
+                continue
+            out[(p, int(t))] = (pname, tname, ns, switches)
+    return out
+
+
+def breakdown(before, after, seconds):
+    """Per process and the busiest threads: % of a core and wake-ups per second."""
+    procs, rows = {}, []
+    for key, (pname, tname, ns, sw) in after.items():
+        _, _, ns0, sw0 = before.get(key, (pname, tname, 0, 0))
+        cpu = (ns - ns0) / 1e9 / seconds * 100
+        wake = (sw - sw0) / seconds
+        rows.append((cpu, wake, pname, tname))
+        c, w = procs.get(pname, (0.0, 0.0))
+        procs[pname] = (c + cpu, w + wake)
+    lines = [f"    {name:18} {c:5.2f} %  {w:6.1f} wake-ups/s" for name, (c, w) in
+             sorted(procs.items(), key=lambda kv: -kv[1][0])]
+    rows.sort(reverse=True)
+    lines += [f"      {p[:15]:15} / {t[:15]:15} {c:5.2f} %  {w:6.1f} wake-ups/s" for c, w, p, t in rows[:6]
+              if c >= 0.005 or w >= 0.5]
+    return lines
+
+
 def visible(title):
     return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
                           capture_output=True).returncode == 0
+
+
+def time_to_visible(command, title):
+    """One more launch, timed to the window being visible, then ended."""
+    env = dict(os.environ, XDG_CONFIG_HOME=tempfile.mkdtemp())
+    start = time.monotonic()
+    proc = subprocess.Popen([command], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while not visible(title) and time.monotonic() - start < 30:
+        time.sleep(0.01)
+    ready = time.monotonic() - start
+    proc.terminate()
+    proc.wait()
+    while visible(title):
+        time.sleep(0.05)
+    return ready
 
 
 def measure(command, title):
@@ -63,17 +126,34 @@ def measure(command, title):
     ready = time.monotonic() - start
     time.sleep(max(0, SETTLE - ready))
     rss, pss = memory_kib(tree(proc.pid))
-    before, t0 = cpu_ticks(tree(proc.pid)), time.monotonic()
+    pids = tree(proc.pid)
+    before, per_thread, t0 = cpu_ticks(pids), threads(pids), time.monotonic()
     time.sleep(IDLE)
-    cpu = (cpu_ticks(tree(proc.pid)) - before) / TICK / (time.monotonic() - t0) * 100
+    pids = tree(proc.pid)
+    seconds = time.monotonic() - t0
+    cpu = (cpu_ticks(pids) - before) / TICK / seconds * 100
+    split = breakdown(per_thread, threads(pids), seconds)
     proc.terminate()
     proc.wait()
-    return ready, rss, pss, cpu
+    return ready, rss, pss, cpu, split
 
 
 app = measure(sys.argv[1], sys.argv[2])
 base = measure(sys.argv[3], sys.argv[4])
-for name, (ready, rss, pss, cpu) in (("zuzu", app), ("bare webkit", base)):
+# Start-up is short and the machine is shared: the two programs also start in turns a few more
+# times, and each one's median launch counts.
+if STARTS:
+    starts = {0: [app[0]], 1: [base[0]]}
+    for _ in range(STARTS):
+        starts[0].append(time_to_visible(sys.argv[1], sys.argv[2]))
+        starts[1].append(time_to_visible(sys.argv[3], sys.argv[4]))
+    median = lambda xs: sorted(xs)[len(xs) // 2]
+    app = (median(starts[0]),) + app[1:]
+    base = (median(starts[1]),) + base[1:]
+for name, (ready, rss, pss, cpu, _) in (("zuzu", app), ("bare webkit", base)):
     print(f"{name:12} start→visible {ready*1000:7.0f} ms   RSS {rss/1024:7.1f} MiB   PSS {pss/1024:7.1f} MiB   idle CPU {cpu:5.2f} %")
 ratio = lambda a, b: a / b if b else float("nan")
 print(f"{'ratio':12} start {ratio(app[0], base[0]):.2f}   RSS {ratio(app[1], base[1]):.2f}   PSS {ratio(app[2], base[2]):.2f}   CPU {ratio(app[3], base[3]):.2f}")
+for name, result in (("zuzu", app), ("bare webkit", base)):
+    print(f"idle CPU of {name} by process, then its busiest threads:")
+    print("\n".join(result[4]))

@@ -1,6 +1,7 @@
 // The character renderer: moods, the 180 ms tick with blinking, bobbing and the idle
 // walk, facing, the padlock and the glow mode. The sprite data and pose table are in sprite.ts.
 
+import type { Glow } from './glow';
 import { CELL, GRID_H, GRID_W, PADLOCK, compose, pose, type Mood, type Outfit } from './sprite';
 import type { Rect, Side } from './layout';
 
@@ -54,6 +55,8 @@ export class Character {
     private readonly canvas: HTMLCanvasElement,
     private readonly env: CharacterEnv,
     private readonly now: () => number = Date.now,
+    /** The outline and glow under the sprite, when the page shows one. */
+    private readonly glow: Glow | null = null,
   ) {
     this.ctx = canvas.getContext('2d');
   }
@@ -214,5 +217,7 @@ export class Character {
     const shift = this.env.reducedMotion() ? 0 : dy;
     const transform = shift ? `translateY(${shift}px)` : '';
     if (this.canvas.style.transform !== transform) this.canvas.style.transform = transform;
+    // the glow adds the hover, the glow mode and the scheme to the frame's key
+    this.glow?.update(frame, transform);
   }
 }

@@ -35,6 +35,8 @@ export class LayoutDriver {
   private lastPlaced: Rect | null = null;
   private offset = { x: 0, y: 0 };
   private lastHits: string | null = null;
+  private hitsKey = '';
+  private hitsAt: number[][] = [];
   private shown: ShownPopup | null = null;
   private running: Promise<void> | null = null;
   private again = false;
@@ -187,6 +189,20 @@ export class LayoutDriver {
     }
   }
 
+  /**
+   * The character's hit shapes at `offset`, worked out again only when the outfit or the offset
+   * changed: a walking step moves the window, not the character in it.
+   */
+  private characterHits(offset: { x: number; y: number }): number[][] {
+    const outfit = this.env.outfit();
+    const key = `${offset.x},${offset.y}|${JSON.stringify(outfit)}`;
+    if (key !== this.hitsKey) {
+      this.hitsKey = key;
+      this.hitsAt = characterShapes(HIT_POSES.map(([f, l, a]) => compose(f, l, a, outfit)), offset);
+    }
+    return this.hitsAt.map((r) => [...r]);
+  }
+
   private async pass(fade: boolean): Promise<void> {
     const screen = screenOf(this.boxRect, this.screens);
     this.boxRect = keepInside(this.boxRect, screen.work);
@@ -230,8 +246,7 @@ export class LayoutDriver {
     this.el.wrap.style.left = `${Math.round(offset.x)}px`;
     this.el.wrap.style.top = `${Math.round(offset.y)}px`;
 
-    const outfit = this.env.outfit();
-    const hits = characterShapes(HIT_POSES.map(([f, l, a]) => compose(f, l, a, outfit)), offset);
+    const hits = this.characterHits(offset);
     const panelEl = this.el.panel;
     const bubbleEl = this.el.bubble;
     const placed = new Set<HTMLElement>();

@@ -86,6 +86,8 @@ export const page = {
 export interface Elements {
   wrap: HTMLElement;
   canvas: HTMLCanvasElement;
+  /** The character's outline and glow, under the canvas. */
+  glow: HTMLCanvasElement;
   bubble: HTMLElement;
   panel: HTMLElement;
   tabs: HTMLElement;
@@ -121,6 +123,7 @@ export function findElements(): Elements {
   return {
     wrap: byId('zuzuWrap'),
     canvas: byId<HTMLCanvasElement>('zuzu'),
+    glow: byId<HTMLCanvasElement>('zuzuGlow'),
     bubble: byId('bubble'),
     panel: byId('panel'),
     tabs: byId('tabs'),

@@ -6,6 +6,7 @@ import { invoke, present, quiet, testSurfaceWanted } from './bridge';
 import { Bubble, domBubbleView } from './bubble';
 import { Character } from './character';
 import { subscribeCore, subscribeWindow } from './events';
+import { Glow } from './glow';
 import { wireInput } from './input';
 import { LayoutDriver } from './layoutDriver';
 import { looks } from './outfit';
@@ -41,7 +42,7 @@ function build(): void {
     popup: () => ui.layout.placement,
     moveBy: (dx) => ui.layout.moveBy(dx),
     relayout: () => void ui.layout.relayout(),
-  });
+  }, Date.now, new Glow(el.glow, el.canvas));
   // A new outfit changes the hit shapes too: send them again even if the box stayed.
   looks.onOutfit((o) => {
     ui.character.setOutfit(o);

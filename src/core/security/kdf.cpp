@@ -5,13 +5,14 @@
 #include <argon2.h>
 
 #include "core/security/bytes.h"
+#include "core/security/kdf_memory.h"
 
 namespace zuzu::crypto {
 namespace {
 
 // A stored "kdf" can ask for any memory cost. New vaults use 64 MiB; we refuse anything above
 // 16 times that instead of letting an edited record make the allocator (or the OOM killer) end
-// the program. The refusal uses libargon2's own wording for the same condition.
+// the program. The refusal uses the Argon2 library's own wording for the same condition.
 constexpr std::uint32_t kMaxMemoryKiB = 1024u * 1024u;
 // The output does not depend on the thread count, only on the lanes; a few threads are enough
 // and keep an odd "p" from spawning thousands of them.
@@ -49,6 +50,8 @@ std::expected<SecretBuffer, std::string> argon2id_raw(std::span<const unsigned c
   ctx.threads = std::clamp<uint32_t>(kdf.p, 1, kMaxThreads);
   ctx.version = ARGON2_VERSION_13;
   ctx.flags = ARGON2_DEFAULT_FLAGS;
+  ctx.allocate_cbk = kdf_allocate;
+  ctx.free_cbk = kdf_release;
   const int rc = argon2_ctx(&ctx, Argon2_id);
   if (rc != ARGON2_OK) return std::unexpected(std::string(argon2_error_message(rc)));
   return out;

@@ -1,6 +1,7 @@
 #pragma once
-// Argon2id key derivation (RFC 9106, version 0x13) through libargon2. libsodium's own pwhash only
-// takes 16-byte salts; our vaults carry 32-byte salts and whatever m/t/p they were created with.
+// Argon2id key derivation (RFC 9106, version 0x13) through the Argon2 library built into the
+// program (third_party/argon2). libsodium's own pwhash only takes 16-byte salts; our vaults carry
+// 32-byte salts and whatever m/t/p they were created with.
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -32,7 +33,7 @@ inline constexpr std::uint32_t kMaxPasses = 32;
 inline constexpr std::uint64_t kMaxMemoryPasses = 16ull * 65536 * 3;
 [[nodiscard]] bool cost_within_bound(const Kdf& kdf) noexcept;
 
-// 32-byte wrapping key from a secret. The error is libargon2's own message (for example when the
+// 32-byte wrapping key from a secret. The error is the Argon2 library's own message (for example when the
 // parameters are out of its range), which reaches the user unchanged.
 [[nodiscard]] std::expected<SecretBuffer, std::string> argon2id(std::string_view secret,
                                                                 std::span<const unsigned char> salt,

@@ -28,6 +28,8 @@ class DrawnShape {
   GdkScreen* screen_ = nullptr;
   bool shaping_ = false;
   guint pending_ = 0;  // the timeout that reshapes after the latest repaint
+  cairo_region_t* shape_ = nullptr;  // the shape last given to the window
+  bool reshaping_ = false;            // drawing the window off screen to read its shape
 };
 
 }  // namespace zuzu::gtk

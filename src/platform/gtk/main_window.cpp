@@ -79,6 +79,8 @@ void MainWindow::create(WebKitWebContext* context, WebKitUserContentManager* con
   gtk_window_set_focus_on_map(win, TRUE);
   gtk_window_set_resizable(win, TRUE);
   pin_size(win, kStartWidth, kStartHeight);
+  pinned_w_ = kStartWidth;
+  pinned_h_ = kStartHeight;
 
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
@@ -234,7 +236,14 @@ WindowPosition MainWindow::position() const {
 
 void MainWindow::set_rect(const Rect& logical) {
   call_on_ui([this, logical] {
-    pin_size(GTK_WINDOW(window_), to_int(logical.w), to_int(logical.h));
+    // The idle walk moves the window a few pixels at a time at the same size: pinning that size
+    // again would take GTK and the page through a whole resize for every step.
+    const int w = to_int(logical.w), h = to_int(logical.h);
+    if (w != pinned_w_ || h != pinned_h_) {
+      pin_size(GTK_WINDOW(window_), w, h);
+      pinned_w_ = w;
+      pinned_h_ = h;
+    }
     gtk_window_move(GTK_WINDOW(window_), to_int(logical.x), to_int(logical.y));
   });
 }

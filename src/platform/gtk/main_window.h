@@ -66,6 +66,7 @@ class MainWindow final : public Window {
   // What show() and hide() asked for, and whether a fullscreen window keeps her away meanwhile.
   bool wanted_visible_ = false;
   bool away_ = false;
+  int pinned_w_ = 0, pinned_h_ = 0;  // the size the window is held at
   // The shape last asked for, reapplied when the window is realized again.
   std::optional<std::vector<Rect>> shape_;
   DrawnShape drawn_shape_;

@@ -71,7 +71,7 @@ int run_shell(const ShellOptions& options) {
   mark_ui_thread();
   if (!gtk_init_check(nullptr, nullptr)) return fail(kRunFailed);
 
-  // Start-up: the HTTP client before any window exists, then the vault, then Core.
+  // Start-up: the page starts loading, then the HTTP client, the vault and Core.
   SecretStore store;
   XdgBrowserOpener browser;
   SystemHostInfo host;
@@ -110,6 +110,15 @@ int run_shell(const ShellOptions& options) {
     });
   };
 
+  // The shell first: the main window, hidden, with the page loading into it. WebKit starts its
+  // web process right away, so that process starts up while the core does; the page's first
+  // request is served, and its first message answered, only once the main loop runs below.
+  WebKitWebContext* context = make_context();
+  window.create(context, bridge.content(), options.inspector, options.automation);
+  if (options.automation) allow_automation(context, window.web_view());
+  bridge.attach(window);
+  window.load_page();
+
   StartupOptions startup;
   startup.http = options.http;
   startup.core.config_dir =
@@ -118,12 +127,6 @@ int run_shell(const ShellOptions& options) {
   auto started = start_core(platform, clock, startup);
   if (!started) return fail(started.error());
   std::shared_ptr<Core> core = *started;
-
-  // The shell: the main window, hidden, with the page loading into it.
-  WebKitWebContext* context = make_context();
-  window.create(context, bridge.content(), options.inspector, options.automation);
-  if (options.automation) allow_automation(context, window.web_view());
-  bridge.attach(window);
 
   // Registration: menu events, then the setup step, then the command handler.
   menus.on_choice = [core](const std::string& id) { handle_menu_event(*core, id); };
@@ -152,7 +155,6 @@ int run_shell(const ShellOptions& options) {
                           new TestScript{&bridge, options.test_script}, free_test_script,
                           GConnectFlags(0));
   }
-  window.load_page();
 
   gtk_main();
 

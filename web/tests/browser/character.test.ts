@@ -107,6 +107,82 @@ describe('character drawn from the sprite', () => {
   });
 });
 
+/** RGBA of the glow canvas at (x, y) in CSS px of the character box (the sprite canvas sits at 2, 4). */
+async function glowAt(page: Page, x: number, y: number): Promise<number[]> {
+  return page.evaluate(([x, y]) => {
+    const c = document.getElementById('zuzuGlow') as HTMLCanvasElement;
+    const s = c.width / 84;
+    return Array.from(c.getContext('2d')!.getImageData(Math.floor(x * s), Math.floor(y * s), 1, 1).data);
+  }, [x, y] as const);
+}
+
+// Above the stem's top outline cell (10, 1), whose top edge is at y 9 of the box: 1 px up is the
+// outline, 4 px up only the soft glow.
+const OUTLINE_AT = [54, 8] as const;
+const HALO_AT = [54, 5] as const;
+const near = (rgba: number[], rgb: number[], tol = 24): boolean => rgb.every((v, i) => Math.abs(rgba[i]! - v) <= tol);
+
+describe('glow drawn under the sprite', () => {
+  async function glowPage(scheme: 'dark' | 'light', glow = 'always'): Promise<Page> {
+    const { page, errors } = await openPage(context, origin, {
+      still: true,
+      status: UNLOCKED,
+      storage: { 'zuzu.lastSeen': String(Date.now()), 'zuzu.glow': glow },
+    });
+    await page.emulateMedia({ colorScheme: scheme, reducedMotion: 'reduce' });
+    await sleep(400); // the next ticks repaint for the scheme
+    expect(errors).toEqual([]);
+    return page;
+  }
+  const hover = async (page: Page, on: boolean): Promise<void> => {
+    if (on) await page.hover('#zuzu');
+    else await page.mouse.move(600, 10);
+  };
+
+  it('outlines her in light and glows in yellow, lime while hovered', async () => {
+    const page = await glowPage('dark');
+    const outline = await glowAt(page, ...OUTLINE_AT);
+    expect(near(outline, [255, 249, 222]) && outline[3]! > 200).toBe(true);
+    const halo = await glowAt(page, ...HALO_AT);
+    expect(near(halo, [255, 214, 64], 30) && halo[3]! > 10 && halo[3]! < 128).toBe(true);
+    await hover(page, true);
+    const lime = await glowAt(page, ...HALO_AT);
+    expect(near(lime, [200, 255, 0], 30) && lime[3]! > halo[3]!).toBe(true);
+    expect(near(await glowAt(page, ...OUTLINE_AT), [255, 249, 222])).toBe(true);
+    await hover(page, false);
+    expect(await glowAt(page, ...HALO_AT)).toEqual(halo);
+    // the box's corner stays clear
+    expect((await glowAt(page, 0, 0))[3]).toBe(0);
+    await page.close();
+  });
+
+  it('glows fainter and tighter under a light scheme', async () => {
+    const dark = await glowPage('dark');
+    const light = await glowPage('light');
+    const [d, l] = [await glowAt(dark, ...HALO_AT), await glowAt(light, ...HALO_AT)];
+    expect(l[3]).toBeGreaterThan(0);
+    expect(l[3]).toBeLessThan(d[3]!);
+    await light.emulateMedia({ colorScheme: 'dark' }); // a scheme change repaints
+    await sleep(400);
+    expect(await glowAt(light, ...HALO_AT)).toEqual(d);
+    await dark.close();
+    await light.close();
+  });
+
+  it('with the glow off: nothing, and only a small lime glow while hovered', async () => {
+    const page = await glowPage('dark', 'off');
+    expect((await glowAt(page, ...OUTLINE_AT))[3]).toBe(0);
+    expect((await glowAt(page, ...HALO_AT))[3]).toBe(0);
+    await hover(page, true);
+    const close = await glowAt(page, ...OUTLINE_AT);
+    expect(near(close, [200, 255, 0], 30) && close[3]! > 0).toBe(true); // no light outline
+    expect((await glowAt(page, ...HALO_AT))[3]).toBeLessThan(40); // 3 px reach
+    await hover(page, false);
+    expect((await glowAt(page, ...OUTLINE_AT))[3]).toBe(0);
+    await page.close();
+  });
+});
+
 describe('idle walk', () => {
   it('walks 8 steps of 3 px out and back, one place per step', async () => {
     const { page, errors } = await openPage(browser.context, browser.origin, {

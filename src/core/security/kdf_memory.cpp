@@ -1,0 +1,23 @@
+#include "core/security/kdf_memory.h"
+
+#include <sys/mman.h>
+
+namespace zuzu::crypto {
+
+int kdf_allocate(std::uint8_t** memory, std::size_t size) {
+  void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) {
+    *memory = nullptr;
+    return -1;
+  }
+#ifdef MADV_HUGEPAGE
+  // Only advice: where huge pages are off or none are free, the small ones still work.
+  madvise(mapped, size, MADV_HUGEPAGE);
+#endif
+  *memory = static_cast<std::uint8_t*>(mapped);
+  return 0;
+}
+
+void kdf_release(std::uint8_t* memory, std::size_t size) { munmap(memory, size); }
+
+}  // namespace zuzu::crypto
