@@ -124,7 +124,7 @@ const near = (rgba: number[], rgb: number[], tol = 24): boolean => rgb.every((v,
 
 describe('glow drawn under the sprite', () => {
   async function glowPage(scheme: 'dark' | 'light', glow = 'always'): Promise<Page> {
-    const { page, errors } = await openPage(context, origin, {
+    const { page, errors } = await openPage(browser.context, browser.origin, {
       still: true,
       status: UNLOCKED,
       storage: { 'zuzu.lastSeen': String(Date.now()), 'zuzu.glow': glow },
