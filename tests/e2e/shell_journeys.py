@@ -176,6 +176,9 @@ def an_alert_notifies_while_hidden(world, steps):
         steps.shot("notified")
         world.tray.choose("Show Zuzu")
         desktop.main_window(5)
+        # Shown again under a pointer an earlier journey left there, she would raise her tooltip
+        # over the bubble: the pointer rests elsewhere, as a user's would while reading.
+        desktop.move(5, 5)
         count = world.notes_log.read_text().count("string \"Zuzu\"")
         shown = dict(alert, id="al_e2e_shown", title="🍌 Sold $ZUZU")
         world.service.call("POST", "/__dev/alerts", {"alert": shown})
