@@ -1,44 +1,13 @@
 #include "core/desktop/desktop_prefs.h"
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
-#include <system_error>
+
+#include "core/desktop/config_file.h"
 
 namespace zuzu {
 namespace {
 
 constexpr const char* kNoLoginStart = "Starting at login isn't available on this system";
-
-std::filesystem::path file_path(const Core& core) {
-  return std::filesystem::path(core.options.config_dir) / kDesktopPrefsFile;
-}
-
-// Written beside the old file and renamed over it, so a crash mid-write never leaves half a file.
-// A failure only costs the choice at the next start.
-void write_desktop_prefs(const Core& core, const DesktopPrefs& prefs) {
-  if (core.options.config_dir.empty()) return;
-  std::error_code ec;
-  const auto path = file_path(core);
-  std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return;
-  auto temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out << serialize_desktop_prefs(prefs);
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temp, ec);
-      return;
-    }
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-}
 
 struct Wanted {
   bool autostart = false;
@@ -85,14 +54,7 @@ std::string serialize_desktop_prefs(const DesktopPrefs& prefs) {
 
 void start_desktop_prefs(Core& core) {
   DesktopPrefs prefs;
-  if (!core.options.config_dir.empty()) {
-    std::ifstream in(file_path(core), std::ios::binary);
-    if (in) {
-      std::ostringstream text;
-      text << in.rdbuf();
-      prefs = parse_desktop_prefs(text.str());
-    }
-  }
+  if (auto text = read_config_file(core, kDesktopPrefsFile)) prefs = parse_desktop_prefs(*text);
   core.desktop_prefs.update([&](DesktopPrefs& p) { p = prefs; });
   if (!core.platform.fullscreen) return;
   // The watch outlives no core: it holds only a weak reference.
@@ -134,7 +96,8 @@ Result cmd_set_desktop_prefs(Core& core, const Args& args) {
     return differs;
   });
   if (changed) {
-    write_desktop_prefs(core, DesktopPrefs{wanted->hide_fullscreen});
+    write_config_file(core, kDesktopPrefsFile,
+                      serialize_desktop_prefs(DesktopPrefs{wanted->hide_fullscreen}));
     apply_out_of_the_way(core);
   }
   return current(core);
