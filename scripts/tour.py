@@ -69,6 +69,14 @@ def main():
         x, y, w, h = desktop.bounding_box(points)
         return x + w // 2, y + h // 2
 
+    def open_settings():
+        """From the quick menu: Open chat, Pause, Lock Zuzu, Settings…"""
+        time.sleep(0.8)
+        x, y = character()
+        desktop.click(x, y, button=3)
+        time.sleep(0.8)
+        desktop.key("Down", "Down", "Down", "Down", "Return")
+
     proc = subprocess.Popen([app])
     try:
         desktop.main_window(20)
@@ -100,13 +108,9 @@ def main():
         desktop.key("Return")  # "Connect" has the focus
         shot("the-link-code", 2.0)
         shot("linked", 8.0)
-        # Settings, from the quick menu: Open chat, Pause, Lock Zuzu, Settings…
+        # Settings, from the quick menu.
         desktop.key("Escape")
-        time.sleep(0.8)
-        x, y = character()
-        desktop.click(x, y, button=3)
-        time.sleep(0.8)
-        desktop.key("Down", "Down", "Down", "Down", "Return")
+        open_settings()
         shot("settings", 1.5)
         desktop.key("Escape")
         # The demo service sends a sample alert to an open stream now and then: Zuzu says it.
@@ -141,11 +145,7 @@ def main():
         desktop.key("Escape")
         # A token address copied in another program: with the clipboard preference on (the
         # first box in Settings), Zuzu offers to scan it, and scans it from her bubble.
-        time.sleep(0.8)
-        x, y = character()
-        desktop.click(x, y, button=3)
-        time.sleep(0.8)
-        desktop.key("Down", "Down", "Down", "Down", "Return")
+        open_settings()
         time.sleep(1.5)
         desktop.key("space")
         shot("clipboard-watch-on", 1.0)
