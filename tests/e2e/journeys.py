@@ -17,7 +17,7 @@ import traceback
 from pathlib import Path
 
 from journey import JOURNEYS, Steps
-from world import World
+from world import World, add_world_arguments
 
 # Every *_journeys.py module beside this file registers its journeys on import.
 for module in sorted(Path(__file__).parent.glob("*_journeys.py")):
@@ -26,10 +26,7 @@ for module in sorted(Path(__file__).parent.glob("*_journeys.py")):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--service", required=True)
-    parser.add_argument("--watcher", required=True)
-    parser.add_argument("--out", required=True)
+    add_world_arguments(parser)
     parser.add_argument("--only", nargs="*")
     parser.add_argument("--module", help="run only the journeys of NAME_journeys.py")
     args = parser.parse_args()

@@ -20,7 +20,7 @@ from pathlib import Path
 
 import desktop
 from journey import PIN, link_and_unlock
-from world import App, World
+from world import App, World, add_world_arguments
 
 ALERT_EVERY_S = 0.2
 CHAT_EVERY_S = 10
@@ -120,10 +120,7 @@ class AlertPusher(threading.Thread):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--service", required=True)
-    parser.add_argument("--watcher", required=True)
-    parser.add_argument("--out", required=True)
+    add_world_arguments(parser)
     parser.add_argument("--minutes", type=float, default=30)
     args = parser.parse_args()
     world = World(args.app, args.service, args.watcher, args.out)

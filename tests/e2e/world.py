@@ -153,6 +153,12 @@ class App:
         desktop.wait_until("Zuzu's window to go", lambda: not desktop.find_windows("^Zuzu$"), 10)
 
 
+def add_world_arguments(parser):
+    """The programs a world runs and where it leaves its screenshots and logs."""
+    for name in ("--app", "--service", "--watcher", "--out"):
+        parser.add_argument(name, required=True)
+
+
 class World:
     def __init__(self, app, service, watcher, out):
         self.app = app
