@@ -3,8 +3,10 @@
 its window being visible (the median of several launches), RSS and PSS of its whole process tree after 30 s, and the CPU its tree
 uses over the next 60 s. Prints both and their ratios, then where each one's idle CPU went: per
 process and per thread (run time from the scheduler, in nanoseconds) with the wake-ups per second
-that show timers and IPC. Usage: measure_shell.py APP TITLE BASE TITLE"""
-import os, subprocess, sys, tempfile, time
+that show timers and IPC. With a third program (FLOOR: a bare page showing the same idle frames),
+its idle CPU is measured the same way and the app's is given as a multiple of it.
+Usage: measure_shell.py APP TITLE BASE TITLE [FLOOR TITLE]; a program may carry arguments."""
+import os, shlex, subprocess, sys, tempfile, time
 
 TICK = os.sysconf("SC_CLK_TCK")
 SETTLE = float(os.environ.get("ZUZU_BENCH_SETTLE", 30))  # seconds before memory is read
@@ -106,7 +108,7 @@ def time_to_visible(command, title):
     """One more launch, timed to the window being visible, then ended."""
     env = dict(os.environ, XDG_CONFIG_HOME=tempfile.mkdtemp())
     start = time.monotonic()
-    proc = subprocess.Popen([command], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(shlex.split(command), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     while not visible(title) and time.monotonic() - start < 30:
         time.sleep(0.01)
     ready = time.monotonic() - start
@@ -120,7 +122,7 @@ def time_to_visible(command, title):
 def measure(command, title):
     env = dict(os.environ, XDG_CONFIG_HOME=tempfile.mkdtemp())
     start = time.monotonic()
-    proc = subprocess.Popen([command], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(shlex.split(command), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     while not visible(title) and time.monotonic() - start < 30:
         time.sleep(0.02)
     ready = time.monotonic() - start
@@ -157,3 +159,9 @@ print(f"{'ratio':12} start {ratio(app[0], base[0]):.2f}   RSS {ratio(app[1], bas
 for name, result in (("zuzu", app), ("bare webkit", base)):
     print(f"idle CPU of {name} by process, then its busiest threads:")
     print("\n".join(result[4]))
+if len(sys.argv) > 6:
+    floor = measure(sys.argv[5], sys.argv[6])
+    print(f"the same idle frames in a bare software-rendered page: idle CPU {floor[3]:5.2f} %; "
+          f"zuzu uses {ratio(app[3], floor[3]):.2f}× that")
+    print("idle CPU of that page by process, then its busiest threads:")
+    print("\n".join(floor[4]))

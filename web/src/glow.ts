@@ -135,9 +135,22 @@ function scratch(i: number, w: number, h: number): CanvasRenderingContext2D | nu
 
 export interface GlowOptions {
   look?: () => GlowLook;
+  /** Names what the look depends on besides the hover; the look is read again when it changes. */
+  lookInputs?: () => string;
   /** Device pixels per CSS pixel. */
   scale?: () => number;
   paint?: Paint;
+}
+
+let lightQuery: MediaQueryList | null | undefined;
+
+/**
+ * What the stylesheet's glow values depend on: the hover, the glow mode and the scheme. Cheap to
+ * read, unlike the computed style, which the tick would otherwise resolve five times a second.
+ */
+function styleInputs(): string {
+  lightQuery ??= typeof matchMedia === 'function' ? matchMedia('(prefers-color-scheme: light)') : null;
+  return `${document.documentElement.dataset.glow}|${lightQuery?.matches}`;
 }
 
 /** The glow canvas: follows the sprite canvas's frames and the pointer hovering it. */
@@ -145,7 +158,10 @@ export class Glow {
   private hovered = false;
   private frame = '';
   private lastKey = '';
+  private lookFor = '';
+  private lookNow: GlowLook | null = null;
   private readonly look: () => GlowLook;
+  private readonly lookInputs: () => string;
   private readonly scale: () => number;
   private readonly paint: Paint;
 
@@ -155,6 +171,7 @@ export class Glow {
     options: GlowOptions = {},
   ) {
     this.look = options.look ?? (() => readLook(canvas));
+    this.lookInputs = options.lookInputs ?? styleInputs;
     this.scale = options.scale ?? (() => window.devicePixelRatio || 1);
     this.paint = options.paint ?? paintGlowKept;
     sprite.addEventListener('pointerenter', () => this.hover(true));
@@ -173,7 +190,12 @@ export class Glow {
   update(frame: string, transform: string): void {
     this.frame = frame;
     if (this.canvas.style.transform !== transform) this.canvas.style.transform = transform;
-    const look = this.look();
+    const inputs = `${this.hovered}|${this.lookInputs()}`;
+    if (inputs !== this.lookFor || !this.lookNow) {
+      this.lookFor = inputs;
+      this.lookNow = this.look();
+    }
+    const look = this.lookNow;
     const scale = this.scale();
     const key = [frame, this.hovered, look.outline, look.rim, look.halo, look.radius, scale].join('|');
     if (key === this.lastKey) return;

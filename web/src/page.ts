@@ -145,5 +145,10 @@ export function currentView(): ViewName | null {
   return VIEWS.find((v) => !ui.el.views[v].hidden) ?? null;
 }
 
-export const reducedMotion = (): boolean =>
-  typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches;
+// Asked on every animation tick: one live query, since building a new one each time costs more
+// than the whole tick.
+let motionQuery: MediaQueryList | null | undefined;
+export const reducedMotion = (): boolean => {
+  motionQuery ??= typeof matchMedia === 'function' ? matchMedia('(prefers-reduced-motion: reduce)') : null;
+  return motionQuery?.matches ?? false;
+};

@@ -41,15 +41,17 @@ function make(look: { hover: GlowLook; plain: GlowLook } = { hover: HOVER, plain
   const target = fakeCanvas(84, 128);
   const world = { scale: 1, look };
   const painted: { look: GlowLook; scale: number; size: [number, number] }[] = [];
+  const reads = { count: 0 };
   const glow = new Glow(target.canvas, sprite.canvas, {
-    look: () => (target.attrs.has('data-hover') ? world.look.hover : world.look.plain),
+    look: () => (reads.count++, target.attrs.has('data-hover') ? world.look.hover : world.look.plain),
+    lookInputs: () => JSON.stringify(world.look),
     scale: () => world.scale,
     paint: (t, s, l, scale) => {
       expect(s).toBe(sprite.canvas);
       painted.push({ look: l, scale, size: [t.width, t.height] });
     },
   });
-  return { glow, sprite, target, world, painted };
+  return { glow, sprite, target, world, painted, reads };
 }
 
 describe('Glow', () => {
@@ -77,6 +79,19 @@ describe('Glow', () => {
     glow.update('b', '');
     expect(painted.at(-1)!.look).toEqual(OFF);
     expect(painted).toHaveLength(5);
+  });
+
+  it('reads the computed look only when the hover, the glow mode or the scheme changed', () => {
+    const { glow, sprite, world, reads } = make();
+    for (const frame of ['a', 'b', 'a', 'b']) glow.update(frame, frame === 'a' ? '' : 'translateY(1px)');
+    expect(reads.count).toBe(1);
+    sprite.fire('pointerenter');
+    glow.update('a', '');
+    expect(reads.count).toBe(2);
+    world.look = { hover: OFF_HOVER, plain: OFF };
+    glow.update('a', '');
+    glow.update('b', '');
+    expect(reads.count).toBe(3);
   });
 
   it('sizes its bitmap to the character box in device pixels', () => {
