@@ -217,7 +217,8 @@ def she_steps_aside_for_a_fullscreen_window(world, steps):
         image = steps.shot("back")
         win = desktop.geometry(desktop.main_window())
         after = banana(image, win)
-        assert abs(after[0] - before[0]) <= 2 and abs(after[1] - before[1]) <= 2, (before, after)
+        # the same spot; a mood may lift her picture by up to 4 px
+        assert abs(after[0] - before[0]) <= 2 and abs(after[1] - before[1]) <= 4, (before, after)
 
         # With the choice off she is not hidden: her window stays mapped (the window manager
         # stacks the fullscreen window over it).

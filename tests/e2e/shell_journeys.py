@@ -103,8 +103,10 @@ def a_drag_moves_the_character_and_the_spot_survives_a_restart(world, steps):
         desktop.move(5, 5)  # off the character, so neither hover glow nor tooltip shows
         time.sleep(1.5)
         after = banana(steps.shot("dragged"), desktop.geometry(desktop.main_window()))
-        assert abs(centre(after)[0] - 700) < 12 and abs(centre(after)[1] - 500) < 12, \
-            f"character at {after} after a drag to 700,500"
+        # she stays under the pointer that dropped her (her picture is not symmetric, so its
+        # centre moves when she turns to face the middle of the screen)
+        ax, ay, aw, ah = after
+        assert ax <= 700 < ax + aw and ay <= 500 < ay + ah, f"character at {after} after a drag to 700,500"
         time.sleep(2)  # the page's storage reaches the disk
         world.tray.choose("Quit Zuzu")
         desktop.wait_until("the program to end", lambda: not app.running(), 10)

@@ -16,6 +16,11 @@ export interface ZuzuHost {
   startDrag(): void;
   /** Gives the window keyboard focus. */
   focus(): void;
+  /**
+   * Has the shell draw the whole page afresh, for a shell whose rendering keeps pixels the page
+   * made transparent again. Absent where no shell needs it.
+   */
+  repaint?(): void;
   /** Window notifications: focus gained or lost, moved, display scale changed. */
   onWindow(kind: WindowEventKind, cb: () => void): void;
 }
@@ -128,6 +133,7 @@ function safely(fn: () => void): void {
 export const win = {
   startDrag: (): void => safely(() => host().startDrag()),
   focus: (): void => safely(() => host().focus()),
+  repaint: (): void => safely(() => host().repaint?.()),
   on: (kind: WindowEventKind, cb: () => void): void => safely(() => host().onWindow(kind, cb)),
 };
 

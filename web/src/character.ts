@@ -31,6 +31,8 @@ export interface CharacterEnv {
   moveBy(dx: number): number;
   /** Asks for a relayout (after a walking step). */
   relayout(): void;
+  /** Tells the shell her picture changed (see ZuzuHost.repaint). */
+  repaint?(): void;
 }
 
 export type Facing = 'left' | 'right';
@@ -195,7 +197,9 @@ export class Character {
     // Most ticks show the frame that is already there: repainting it would only cost CPU.
     const frame = [face, legs, arms, mirrored, locked, this.canvas.width, this.canvas.height,
       JSON.stringify(this.outfitNow)].join('|');
+    let changed = false;
     if (ctx && frame !== this.lastFrame) {
+      changed = true;
       this.lastFrame = frame;
       const grid = compose(face, legs, arms, this.outfitNow);
       ctx.clearRect(0, 0, this.canvas.width, this.canvas.height);
@@ -216,8 +220,12 @@ export class Character {
     }
     const shift = this.env.reducedMotion() ? 0 : dy;
     const transform = shift ? `translateY(${shift}px)` : '';
-    if (this.canvas.style.transform !== transform) this.canvas.style.transform = transform;
+    if (this.canvas.style.transform !== transform) {
+      this.canvas.style.transform = transform;
+      changed = true;
+    }
     // the glow adds the hover, the glow mode and the scheme to the frame's key
     this.glow?.update(frame, transform);
+    if (changed) this.env.repaint?.();
   }
 }

@@ -92,7 +92,17 @@ export function subscribeWindow(): void {
     }, MOVE_SETTLE_MS);
   });
   win.on('scale', () => void ui.layout.relayout());
-  window.addEventListener('resize', () => void ui.layout.relayout());
+  // A shell renewing its picture lets the view reach one row below the window and back (see
+  // ZuzuHost.repaint): the window kept its size, so there is nothing to lay out again.
+  let viewport = { w: innerWidth, h: innerHeight };
+  window.addEventListener('resize', () => {
+    const renewal = innerWidth === viewport.w && Math.abs(innerHeight - viewport.h) === 1;
+    viewport = { w: innerWidth, h: innerHeight };
+    if (!renewal) void ui.layout.relayout();
+  });
+  // A finished fade or pop-in has drawn its translucent edges over themselves many times: a
+  // shell that keeps old pixels draws them once more, afresh.
+  for (const type of ['transitionend', 'animationend']) document.addEventListener(type, win.repaint);
   win.on('blur', () => {
     setTimeout(() => {
       // A drop-down's list is a window of its own: opening it takes the focus from the page.

@@ -140,6 +140,8 @@ export interface GlowOptions {
   /** Device pixels per CSS pixel. */
   scale?: () => number;
   paint?: Paint;
+  /** Called after a repaint the sprite's own frame did not cause (a hover came or went). */
+  repainted?: () => void;
 }
 
 let lightQuery: MediaQueryList | null | undefined;
@@ -164,6 +166,7 @@ export class Glow {
   private readonly lookInputs: () => string;
   private readonly scale: () => number;
   private readonly paint: Paint;
+  private readonly repainted: () => void;
 
   constructor(
     private readonly canvas: HTMLCanvasElement,
@@ -174,6 +177,7 @@ export class Glow {
     this.lookInputs = options.lookInputs ?? styleInputs;
     this.scale = options.scale ?? (() => window.devicePixelRatio || 1);
     this.paint = options.paint ?? paintGlowKept;
+    this.repainted = options.repainted ?? (() => undefined);
     sprite.addEventListener('pointerenter', () => this.hover(true));
     sprite.addEventListener('pointerleave', () => this.hover(false));
   }
@@ -212,6 +216,9 @@ export class Glow {
     this.hovered = on;
     this.canvas.toggleAttribute('data-hover', on);
     // shown at once, not at the next tick
-    if (this.frame) this.update(this.frame, this.canvas.style.transform);
+    if (this.frame) {
+      this.update(this.frame, this.canvas.style.transform);
+      this.repainted();
+    }
   }
 }

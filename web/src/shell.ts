@@ -2,7 +2,7 @@
 // sequence. The panel, speech, input and event reactions live in their own modules; the views
 // plug in through the hooks boot receives (views.ts).
 
-import { invoke, present, quiet, testSurfaceWanted } from './bridge';
+import { invoke, present, quiet, testSurfaceWanted, win } from './bridge';
 import { Bubble, domBubbleView } from './bubble';
 import { Character } from './character';
 import { subscribeCore, subscribeWindow } from './events';
@@ -42,7 +42,8 @@ function build(): void {
     popup: () => ui.layout.placement,
     moveBy: (dx) => ui.layout.moveBy(dx),
     relayout: () => void ui.layout.relayout(),
-  }, Date.now, new Glow(el.glow, el.canvas));
+    repaint: win.repaint,
+  }, Date.now, new Glow(el.glow, el.canvas, { repainted: win.repaint }));
   // A new outfit changes the hit shapes too: send them again even if the box stayed.
   looks.onOutfit((o) => {
     ui.character.setOutfit(o);

@@ -97,6 +97,7 @@ void MainWindow::create(WebKitWebContext* context, WebKitUserContentManager* con
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale), this);
+  g_signal_connect_after(window_, "size-allocate", G_CALLBACK(on_allocated), this);
   drawn_shape_.attach(window_);
   // Realized but not mapped: the page loads and lays itself out before anyone sees it.
   gtk_widget_realize(window_);
@@ -232,6 +233,31 @@ WindowPosition MainWindow::position() const {
     return WindowPosition{double(x) * scale, double(y) * scale, double(w) * scale,
                           double(h) * scale, double(scale)};
   });
+}
+
+// WebKitGTK's software rendering lays each update over the picture it kept, so a pixel the page
+// makes transparent or paler again keeps its old colour: a turned character left her old frame
+// beside the new one, a translucent glow grew more opaque with every frame. The kept picture is
+// only made anew when the view changes size, so each renewal moves the view's bottom edge one
+// row below the window, or back up to it; the window clips that row, and the page lays nothing
+// out against the view's size.
+void MainWindow::renew_picture() {
+  call_on_ui([this] {
+    view_taller_ = !view_taller_;
+    allocate_view();
+  });
+}
+
+void MainWindow::on_allocated(GtkWidget*, GdkRectangle*, gpointer self) {
+  auto* me = static_cast<MainWindow*>(self);
+  if (me->view_taller_) me->allocate_view();
+}
+
+void MainWindow::allocate_view() {
+  GtkAllocation area;
+  gtk_widget_get_allocation(window_, &area);
+  GtkAllocation view{0, 0, area.width, area.height + (view_taller_ ? 1 : 0)};
+  gtk_widget_size_allocate(GTK_WIDGET(view_), &view);
 }
 
 void MainWindow::set_rect(const Rect& logical) {

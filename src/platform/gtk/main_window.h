@@ -38,6 +38,8 @@ class MainWindow final : public Window {
   // Starts a native move of the window while the primary button is held (the page's
   // mousedown on the character); does nothing once the button is up.
   void start_drag();
+  // Has WebKit draw the whole page afresh; see the definition.
+  void renew_picture();
 
   // Window (any thread; calls are carried to the UI thread)
   void show() override;
@@ -55,6 +57,8 @@ class MainWindow final : public Window {
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static void on_scale(GObject*, GParamSpec*, gpointer self);
+  static void on_allocated(GtkWidget*, GdkRectangle*, gpointer self);
+  void allocate_view();
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                    gpointer self);
   void apply_shape();
@@ -67,6 +71,7 @@ class MainWindow final : public Window {
   bool wanted_visible_ = false;
   bool away_ = false;
   int pinned_w_ = 0, pinned_h_ = 0;  // the size the window is held at
+  bool view_taller_ = false;  // the view reaches one row below the window (renew_picture)
   // The shape last asked for, reapplied when the window is realized again.
   std::optional<std::vector<Rect>> shape_;
   DrawnShape drawn_shape_;

@@ -60,6 +60,7 @@ constexpr const char* kBridgeScript = R"JS(
     listen(event, cb) { add(events, String(event), cb); },
     startDrag() { windowOps.postMessage('startDrag'); },
     focus() { windowOps.postMessage('focus'); },
+    repaint() { windowOps.postMessage('repaint'); },
     onWindow(kind, cb) { add(windowEvents, String(kind), cb); },
   };
   Object.defineProperty(window, '__zuzu', { value: Object.freeze(host), enumerable: true });
@@ -190,6 +191,8 @@ void PageBridge::on_window_op(WebKitUserContentManager*, WebKitJavascriptResult*
   g_free(op);
   if (name == "startDrag") {
     me->window_->start_drag();
+  } else if (name == "repaint") {
+    me->window_->renew_picture();
   } else if (name == "focus") {
     gtk_window_present(me->window_->gtk_window());
   }

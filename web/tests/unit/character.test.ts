@@ -12,6 +12,7 @@ interface World {
   dragging: boolean;
   popup: CharacterEnv['popup'] extends () => infer P ? P : never;
   relayouts: number;
+  repaints: number;
   fills: [number, number, number, number, string][];
 }
 
@@ -26,6 +27,7 @@ function make(w: Partial<World> = {}) {
     dragging: false,
     popup: null,
     relayouts: 0,
+    repaints: 0,
     fills: [],
     ...w,
   };
@@ -55,6 +57,7 @@ function make(w: Partial<World> = {}) {
       return moved;
     },
     relayout: () => world.relayouts++,
+    repaint: () => world.repaints++,
   };
   const ch = new Character(canvas, env, () => now);
   const tick = (n = 1): void => {
@@ -200,6 +203,23 @@ describe('moods and the bubble', () => {
 });
 
 describe('drawing', () => {
+  it('asks the shell to repaint on exactly the ticks whose picture changed', () => {
+    // no room to walk: the idle picture changes only with the bob (every 6 ticks) and the blink
+    const { world, tick, canvas } = make({ area: { x: 500, y: 0, w: 84, h: 1040 } });
+    const seen: string[] = [];
+    let changes = 0;
+    for (let t = 0; t < 80; t++) {
+      const before = world.repaints;
+      tick();
+      const picture = JSON.stringify(world.fills) + canvas.style.transform;
+      if (picture !== seen.at(-1)) changes++;
+      seen.push(picture);
+      expect(world.repaints - before, `tick ${t}`).toBe(picture !== seen.at(-2) ? 1 : 0);
+    }
+    expect(changes).toBeGreaterThan(10);
+    expect(world.repaints).toBe(changes);
+  });
+
   it('draws the padlock over the frame only when locked with a secret', () => {
     const locked = make({ locked: true });
     locked.tick();

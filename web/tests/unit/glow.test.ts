@@ -41,10 +41,11 @@ function make(look: { hover: GlowLook; plain: GlowLook } = { hover: HOVER, plain
   const target = fakeCanvas(84, 128);
   const world = { scale: 1, look };
   const painted: { look: GlowLook; scale: number; size: [number, number] }[] = [];
-  const reads = { count: 0 };
+  const reads = { count: 0, repainted: 0 };
   const glow = new Glow(target.canvas, sprite.canvas, {
     look: () => (reads.count++, target.attrs.has('data-hover') ? world.look.hover : world.look.plain),
     lookInputs: () => JSON.stringify(world.look),
+    repainted: () => reads.repainted++,
     scale: () => world.scale,
     paint: (t, s, l, scale) => {
       expect(s).toBe(sprite.canvas);
@@ -56,7 +57,7 @@ function make(look: { hover: GlowLook; plain: GlowLook } = { hover: HOVER, plain
 
 describe('Glow', () => {
   it('repaints only when the frame, the hover or the look changes', () => {
-    const { glow, sprite, target, world, painted } = make();
+    const { glow, sprite, target, world, painted, reads } = make();
     glow.update('a', '');
     glow.update('a', '');
     expect(painted.map((p) => p.look)).toEqual([ON]);
@@ -74,6 +75,7 @@ describe('Glow', () => {
     sprite.fire('pointerleave');
     expect(target.attrs.has('data-hover')).toBe(false);
     expect(painted.at(-1)!.look).toEqual(ON);
+    expect(reads.repainted).toBe(2); // the hover's own repaints; a frame's are the character's
 
     world.look = { hover: OFF_HOVER, plain: OFF }; // the glow mode, or the scheme, changed
     glow.update('b', '');
