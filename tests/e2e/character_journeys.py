@@ -75,6 +75,9 @@ def a_character_turned_by_a_drag_is_drawn_once(world, steps):
                 f"{len(light)} stems in the window {win} (columns {light} {shade}): an old frame stayed on screen"
             assert facing(light, shade) == "right", f"stem {light} {shade}: not looking right"
             assert light[0][1] - light[0][0] + 1 == 5, f"stem {light} not one cell wide"
+        # the pointer left her after the drop: her hover glow goes too
+        desktop.wait_until("the hover glow to go after the drop", lambda: len(lime(
+            steps.shot("dropped"), desktop.geometry(desktop.main_window()))) < 5, 4, 0.3)
     finally:
         app.stop()
 

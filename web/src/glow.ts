@@ -142,6 +142,8 @@ export interface GlowOptions {
   paint?: Paint;
   /** Called after a repaint the sprite's own frame did not cause (a hover came or went). */
   repainted?: () => void;
+  /** While true the hover stays as it is (a drag); `settle` takes up where the pointer is. */
+  holdHover?: () => boolean;
 }
 
 let lightQuery: MediaQueryList | null | undefined;
@@ -158,6 +160,7 @@ function styleInputs(): string {
 /** The glow canvas: follows the sprite canvas's frames and the pointer hovering it. */
 export class Glow {
   private hovered = false;
+  private pointerOver = false;
   private frame = '';
   private lastKey = '';
   private lookFor = '';
@@ -167,6 +170,7 @@ export class Glow {
   private readonly scale: () => number;
   private readonly paint: Paint;
   private readonly repainted: () => void;
+  private readonly holdHover: () => boolean;
 
   constructor(
     private readonly canvas: HTMLCanvasElement,
@@ -178,8 +182,9 @@ export class Glow {
     this.scale = options.scale ?? (() => window.devicePixelRatio || 1);
     this.paint = options.paint ?? paintGlowKept;
     this.repainted = options.repainted ?? (() => undefined);
-    sprite.addEventListener('pointerenter', () => this.hover(true));
-    sprite.addEventListener('pointerleave', () => this.hover(false));
+    this.holdHover = options.holdHover ?? (() => false);
+    sprite.addEventListener('pointerenter', () => this.pointer(true));
+    sprite.addEventListener('pointerleave', () => this.pointer(false));
   }
 
   get hovering(): boolean {
@@ -209,6 +214,16 @@ export class Glow {
     if (this.canvas.width !== w) this.canvas.width = w;
     if (this.canvas.height !== h) this.canvas.height = h;
     this.paint(this.canvas, this.sprite, look, scale, key);
+  }
+
+  /** Shows the hover as the pointer now is, after a hold ended. */
+  settle(): void {
+    this.hover(this.pointerOver);
+  }
+
+  private pointer(over: boolean): void {
+    this.pointerOver = over;
+    if (!this.holdHover()) this.hover(over);
   }
 
   private hover(on: boolean): void {

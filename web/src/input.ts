@@ -26,6 +26,7 @@ export function endDrag(): void {
   dragEnd = setTimeout(() => {
     dragEnd = null;
     page.dragging = false;
+    ui.glow.settle();
   }, DRAG_SETTLE_MS);
 }
 
@@ -52,6 +53,9 @@ function wireCharacter(): void {
   canvas.addEventListener('pointermove', (e) => {
     if (!press || Math.hypot(e.screenX - press.x, e.screenY - press.y) <= DRAG_THRESHOLD) return;
     press = null;
+    // The window manager moves the window from here on and keeps the button's release: a capture
+    // left in place would hold the pointer to her canvas after the drop, hover glow and all.
+    if (canvas.hasPointerCapture(e.pointerId)) canvas.releasePointerCapture(e.pointerId);
     ui.bubble.dismiss(false);
     beginDrag();
   });

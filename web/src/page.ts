@@ -5,6 +5,7 @@
 
 import type { Bubble, Level } from './bubble';
 import type { Character } from './character';
+import type { Glow } from './glow';
 import type { LayoutDriver } from './layoutDriver';
 import { PhraseBook } from './phrases';
 import { VIEWS, defaultStatus, type MainView, type Status, type ViewName } from './state';
@@ -105,6 +106,7 @@ export interface Elements {
 export const ui = {} as {
   el: Elements;
   character: Character;
+  glow: Glow;
   layout: LayoutDriver;
   bubble: Bubble;
 };

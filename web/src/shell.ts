@@ -31,6 +31,8 @@ function build(): void {
     talk: (ms) => ui.character.talk(ms),
     openPanel: (v) => void openPanel(v),
   });
+  // the window manager drags her window with crossings on the way: the hover holds till the drop
+  ui.glow = new Glow(el.glow, el.canvas, { repainted: win.repaint, holdHover: () => page.dragging });
   ui.character = new Character(el.canvas, {
     paused: () => page.status.paused,
     lockedWithSecret: () => lockedWithSecret(page.status),
@@ -43,7 +45,7 @@ function build(): void {
     moveBy: (dx) => ui.layout.moveBy(dx),
     relayout: () => void ui.layout.relayout(),
     repaint: win.repaint,
-  }, Date.now, new Glow(el.glow, el.canvas, { repainted: win.repaint }));
+  }, Date.now, ui.glow);
   // A new outfit changes the hit shapes too: send them again even if the box stayed.
   looks.onOutfit((o) => {
     ui.character.setOutfit(o);

@@ -39,13 +39,14 @@ function fakeCanvas(width: number, height: number) {
 function make(look: { hover: GlowLook; plain: GlowLook } = { hover: HOVER, plain: ON }) {
   const sprite = fakeCanvas(80, 120);
   const target = fakeCanvas(84, 128);
-  const world = { scale: 1, look };
+  const world = { scale: 1, look, held: false };
   const painted: { look: GlowLook; scale: number; size: [number, number] }[] = [];
   const reads = { count: 0, repainted: 0 };
   const glow = new Glow(target.canvas, sprite.canvas, {
     look: () => (reads.count++, target.attrs.has('data-hover') ? world.look.hover : world.look.plain),
     lookInputs: () => JSON.stringify(world.look),
     repainted: () => reads.repainted++,
+    holdHover: () => world.held,
     scale: () => world.scale,
     paint: (t, s, l, scale) => {
       expect(s).toBe(sprite.canvas);
@@ -104,6 +105,23 @@ describe('Glow', () => {
     world.scale = 1.25;
     glow.update('a', '');
     expect(painted.map((p) => [p.scale, ...p.size])).toEqual([[1, 84, 128], [2, 168, 256], [1.25, 105, 160]]);
+  });
+
+  it('holds the hover through a drag and takes up where the pointer is after it', () => {
+    const { glow, sprite, target, world } = make();
+    glow.update('a', '');
+    sprite.fire('pointerenter');
+    world.held = true;
+    for (const crossing of ['pointerleave', 'pointerenter', 'pointerleave']) sprite.fire(crossing);
+    expect(target.attrs.has('data-hover')).toBe(true);
+    world.held = false;
+    glow.settle(); // dropped with the pointer off her
+    expect(target.attrs.has('data-hover')).toBe(false);
+    world.held = true;
+    sprite.fire('pointerenter');
+    world.held = false;
+    glow.settle();
+    expect(target.attrs.has('data-hover')).toBe(true);
   });
 
   it('waits for a first frame before painting on hover', () => {
