@@ -188,6 +188,11 @@ void MainWindow::show_in_place() {
   gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
   gtk_window_move(GTK_WINDOW(window_), x, y);
   gtk_widget_show(window_);
+  // what the page changed while nobody saw it (renewals wait for the window to show)
+  if (renew_when_shown_) {
+    renew_when_shown_ = false;
+    renew_picture();
+  }
 }
 
 void MainWindow::show() {
@@ -243,6 +248,10 @@ WindowPosition MainWindow::position() const {
 // out against the view's size.
 void MainWindow::renew_picture() {
   call_on_ui([this] {
+    if (!gtk_widget_get_visible(window_)) {
+      renew_when_shown_ = true;
+      return;
+    }
     view_taller_ = !view_taller_;
     allocate_view();
   });

@@ -72,6 +72,7 @@ class MainWindow final : public Window {
   bool away_ = false;
   int pinned_w_ = 0, pinned_h_ = 0;  // the size the window is held at
   bool view_taller_ = false;  // the view reaches one row below the window (renew_picture)
+  bool renew_when_shown_ = false;
   // The shape last asked for, reapplied when the window is realized again.
   std::optional<std::vector<Rect>> shape_;
   DrawnShape drawn_shape_;
