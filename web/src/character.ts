@@ -225,7 +225,7 @@ export class Character {
       changed = true;
     }
     // the glow adds the hover, the glow mode and the scheme to the frame's key
-    this.glow?.update(frame, transform);
+    if (this.glow?.update(frame, transform)) changed = true;
     if (changed) this.env.repaint?.();
   }
 }

@@ -194,9 +194,9 @@ export class Glow {
   /**
    * Repaints after the sprite canvas drew `frame` (its key), unless nothing the glow shows
    * changed: the frame, the hover, and the looks the glow mode and the scheme give. Moves the
-   * glow with the sprite by the same CSS transform.
+   * glow with the sprite by the same CSS transform. Answers whether it painted.
    */
-  update(frame: string, transform: string): void {
+  update(frame: string, transform: string): boolean {
     this.frame = frame;
     if (this.canvas.style.transform !== transform) this.canvas.style.transform = transform;
     const inputs = `${this.hovered}|${this.lookInputs()}`;
@@ -207,13 +207,14 @@ export class Glow {
     const look = this.lookNow;
     const scale = this.scale();
     const key = [frame, this.hovered, look.outline, look.rim, look.halo, look.radius, scale].join('|');
-    if (key === this.lastKey) return;
+    if (key === this.lastKey) return false;
     this.lastKey = key;
     const w = Math.round(BOX_W * scale);
     const h = Math.round(BOX_H * scale);
     if (this.canvas.width !== w) this.canvas.width = w;
     if (this.canvas.height !== h) this.canvas.height = h;
     this.paint(this.canvas, this.sprite, look, scale, key);
+    return true;
   }
 
   /** Shows the hover as the pointer now is, after a hold ended. */

@@ -131,8 +131,9 @@ describe('Glow', () => {
   });
 
   it("follows the character's frames and bob", () => {
-    const { glow, sprite, target, painted } = make();
+    const { glow, sprite, target, painted, world } = make();
     let now = 0;
+    const repaints = { count: 0 };
     const env: CharacterEnv = {
       paused: () => false,
       lockedWithSecret: () => false,
@@ -144,6 +145,7 @@ describe('Glow', () => {
       popup: () => null,
       moveBy: () => 0,
       relayout: () => undefined,
+      repaint: () => repaints.count++,
     };
     const ch = new Character(sprite.canvas, env, () => now, glow);
     ch.setMood('rekt', 10_000);
@@ -156,5 +158,12 @@ describe('Glow', () => {
     ch.setMood('happy', 10_000); // a new face
     ch.tick();
     expect(painted).toHaveLength(2);
+    // the glow turned off in the settings: the same frame, but the shell must draw it afresh
+    const before = repaints.count;
+    world.look = { hover: OFF_HOVER, plain: OFF };
+    now += 180;
+    ch.tick();
+    expect(painted).toHaveLength(3);
+    expect(repaints.count).toBe(before + 1);
   });
 });
