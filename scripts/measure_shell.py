@@ -104,14 +104,19 @@ def visible(title):
                           capture_output=True).returncode == 0
 
 
-def time_to_visible(command, title):
-    """One more launch, timed to the window being visible, then ended."""
+def launch(command, title, poll):
+    """Starts a program with settings of its own; answers it and its time to a visible window."""
     env = dict(os.environ, XDG_CONFIG_HOME=tempfile.mkdtemp())
     start = time.monotonic()
     proc = subprocess.Popen(shlex.split(command), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     while not visible(title) and time.monotonic() - start < 30:
-        time.sleep(0.01)
-    ready = time.monotonic() - start
+        time.sleep(poll)
+    return proc, time.monotonic() - start
+
+
+def time_to_visible(command, title):
+    """One more launch, timed to the window being visible, then ended."""
+    proc, ready = launch(command, title, 0.01)
     proc.terminate()
     proc.wait()
     while visible(title):
@@ -120,12 +125,7 @@ def time_to_visible(command, title):
 
 
 def measure(command, title):
-    env = dict(os.environ, XDG_CONFIG_HOME=tempfile.mkdtemp())
-    start = time.monotonic()
-    proc = subprocess.Popen(shlex.split(command), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    while not visible(title) and time.monotonic() - start < 30:
-        time.sleep(0.02)
-    ready = time.monotonic() - start
+    proc, ready = launch(command, title, 0.02)
     time.sleep(max(0, SETTLE - ready))
     rss, pss = memory_kib(tree(proc.pid))
     pids = tree(proc.pid)

@@ -38,6 +38,13 @@ def facing(light, shade):
     return "left" if shade[0][0] > light[0][1] else "right"
 
 
+def greeted(steps):
+    """Waits out a fresh start's greeting, the pointer off her, till her window is her box alone."""
+    desktop.move(5, 5)
+    desktop.wait_until("the greeting bubble", lambda: bubble_pixels(steps.shot("greeting")), 8, 0.4)
+    desktop.wait_until("the greeting bubble to go", lambda: not bubble_pixels(steps.shot("greeting")), 15, 0.5)
+
+
 @journey
 def a_character_turned_by_a_drag_is_drawn_once(world, steps):
     # A fresh start puts her at the screen's bottom-right, looking left, to the middle; dragged to
@@ -45,9 +52,7 @@ def a_character_turned_by_a_drag_is_drawn_once(world, steps):
     app = App(world, "turn")
     wid = app.start()
     try:
-        desktop.move(5, 5)
-        desktop.wait_until("the greeting bubble", lambda: bubble_pixels(steps.shot("greeting")), 8, 0.4)
-        desktop.wait_until("the greeting bubble to go", lambda: not bubble_pixels(steps.shot("greeting")), 15, 0.5)
+        greeted(steps)
         # the window shrinks back to her box: a moment may pass before she is drawn cleanly again
 
         def settled():
@@ -94,9 +99,7 @@ def her_hover_glow_goes_when_the_pointer_leaves(world, steps):
     app = App(world, "hover")
     wid = app.start()
     try:
-        desktop.move(5, 5)
-        desktop.wait_until("the greeting bubble", lambda: bubble_pixels(steps.shot("greeting")), 8, 0.4)
-        desktop.wait_until("the greeting bubble to go", lambda: not bubble_pixels(steps.shot("greeting")), 15, 0.5)
+        greeted(steps)
         time.sleep(0.5)
         win = desktop.geometry(wid)
         assert len(lime(steps.shot("before"), win)) < 5, "a lime glow before any hover"
