@@ -1,6 +1,6 @@
 // The character's outline and glow, painted on a canvas of its own under the sprite's, once for
 // each new frame: no CSS filter sits over the character (software rendering would run one on
-// every repaint, and a filtered canvas was seen leaving earlier frames behind). The canvas covers
+// every repaint). The canvas covers
 // the whole character box, so the glow reaches past the sprite canvas's edges as a filter's did.
 // The stylesheet still owns the colours and the radius, as custom properties of the glow canvas
 // that follow the scheme, the glow mode (data-glow) and the hover (data-hover, set here).
