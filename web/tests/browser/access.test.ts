@@ -19,6 +19,11 @@ const toast = (page: Page): Promise<string | null> =>
 const bubble = (page: Page): Promise<string | null> =>
   page.$eval('#bubble', (e) => ((e as HTMLElement).hidden ? null : e.querySelector('.txt')?.textContent ?? ''));
 const settle = (page: Page): Promise<void> => page.waitForTimeout(60);
+// The installed clock still runs with real time, so a slow machine would add its own delays to
+// every runFor; stopped, the page's time moves only when a test moves it.
+const stopClock = async (page: Page): Promise<void> => {
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+};
 
 describe('setup view', () => {
   it('asks for the first PIN with its exact texts and focuses the first field', async () => {
@@ -182,6 +187,7 @@ describe('lock view', () => {
     try {
       await ctx.clock.install();
       const p = await open(LOCKED, ctx);
+      await stopClock(p);
       // the pointer stays off the bubble: hovering holds its hide timer
       await p.mouse.move(799, 799);
       await emit(p, 'open', 'lock');
@@ -216,6 +222,7 @@ describe('lock view', () => {
     try {
       await ctx.clock.install();
       const p = await open(LOCKED, ctx);
+      await stopClock(p);
       await emit(p, 'open', 'lock');
       await answer(p, 'unlock', { err: 'E_WRONG 6 60000' });
       await p.fill('#lock input', '111111');
@@ -249,6 +256,7 @@ describe('lock view', () => {
     try {
       await ctx.clock.install();
       const p = await open(LOCKED, ctx);
+      await stopClock(p);
       await emit(p, 'open', 'lock');
       await p.clock.runFor(50);
       const reset = p.locator('#lock button.danger');
