@@ -5,7 +5,7 @@
 
 namespace zuzu::crypto {
 
-// An anonymous private mapping, asked to be backed by huge pages: the memory-hard passes touch
+// Pages straight from the system, on Linux asked to be huge: the memory-hard passes touch
 // every block of it in an order nobody can predict, and with 4 KiB pages most of that time goes
 // to page faults and missed translations. Sets `*memory` to null when nothing could be mapped.
 // The library wipes the blocks before it hands them back.
