@@ -113,7 +113,7 @@ def clicks_beside_her_shapes_reach_the_window_behind(world, steps):
         assert win[1] + win[3] - below > 60 and character[0] - win[0] > 100, \
             f"no empty corner in the window {win} beside her {character} under the panel {panel}"
         empty = (win[0] + 40, character[1] + character[3] // 2)
-        assert inside_box(empty, win) and inside_box(empty, BEHIND), (empty, win)
+        assert inside_box(empty, win) and inside_box(empty, BEHIND) and empty[1] >= below, (empty, win, panel)
         assert len(panel_pixels(image, (empty[0] - 10, empty[1] - 10, 20, 20))) == 0
         focus = backdrop.focus_count()
         desktop.click(*empty)
@@ -187,7 +187,8 @@ def in_the_top_left_corner_her_popups_open_below_and_right(world, steps):
         assert desktop.inside(cornered, (area[0], area[1], BOX_W, BOX_H)), cornered
         assert abs((cornered[1] - area[1]) - (character[1] - win[1])) <= 4, (cornered, character, win)
 
-        # A click opens the panel below her, all of it on the screen.
+        # A click opens the panel below her, all of it on the screen. (It is the first press on her
+        # since the drag, whose release the window manager kept: it must count all the same.)
         desktop.click(*centre(cornered))
         image, panel = panel_box(steps, "panel-below", cornered[1] + cornered[3])
         above = panel_pixels(image, (0, 0, area[0] + area[2], cornered[1] + cornered[3]))
