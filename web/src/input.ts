@@ -35,14 +35,35 @@ export function markInput(): void {
   page.lastInput = Date.now();
 }
 
+/**
+ * Calls `fn` once for every left-button press on `el`. A native window drag leaves the button's
+ * release with the window manager, so the web view still counts the button as held afterwards and
+ * gives the next press only as a mousedown, without its pointerdown: that press counts too.
+ */
+function onPress(el: HTMLElement, fn: (e: MouseEvent) => void): void {
+  let viaPointer = false;
+  el.addEventListener('pointerdown', (e) => {
+    if (e.button !== 0) return;
+    // the same press's mousedown follows in this task, unless a handler cancelled it
+    viaPointer = true;
+    setTimeout(() => (viaPointer = false), 0);
+    fn(e);
+  });
+  el.addEventListener('mousedown', (e) => {
+    if (e.button !== 0) return;
+    if (viaPointer) viaPointer = false;
+    else fn(e);
+  });
+}
+
 function wireCharacter(): void {
   const canvas = ui.el.canvas;
   let press: { x: number; y: number } | null = null;
   let clickTimer: ReturnType<typeof setTimeout> | null = null;
 
-  canvas.addEventListener('pointerdown', (e) => {
-    if (e.button !== 0) return;
+  onPress(canvas, (e) => {
     press = { x: e.screenX, y: e.screenY };
+    if (!(e instanceof PointerEvent)) return;
     try {
       // keep the moves coming when the pointer leaves the canvas before the threshold
       canvas.setPointerCapture(e.pointerId);
@@ -82,9 +103,7 @@ function wireCharacter(): void {
     e.preventDefault();
     togglePanel();
   });
-  ui.el.grip.addEventListener('pointerdown', (e) => {
-    if (e.button === 0) beginDrag();
-  });
+  onPress(ui.el.grip, beginDrag);
 
   window.addEventListener('pointerup', (e) => {
     if (e.button === 0) endDrag();

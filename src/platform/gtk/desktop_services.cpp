@@ -39,13 +39,61 @@ GtkWidget* make_dialog(GtkWindow* parent, const std::string& title, const std::s
 
 using Answer = std::shared_ptr<std::promise<bool>>;
 
+// How long an answered dialog waits for its window to take the focus back before it goes anyway.
+constexpr guint kHandbackMs = 500;
+
+// An answered dialog kept on screen until the window it was raised for has the focus again.
+struct Handback {
+  GtkWidget* dialog;
+  GtkWidget* parent;
+  gulong focus_handler = 0;
+  guint timer = 0;
+};
+
+void end_handback(Handback* h) {
+  if (h->focus_handler) g_signal_handler_disconnect(h->parent, h->focus_handler);
+  if (h->timer) g_source_remove(h->timer);
+  gtk_widget_destroy(h->dialog);
+  delete h;
+}
+
+gboolean on_parent_focused(GtkWidget*, GdkEvent*, gpointer data) {
+  end_handback(static_cast<Handback*>(data));
+  return FALSE;
+}
+
+gboolean on_handback_timeout(gpointer data) {
+  auto* h = static_cast<Handback*>(data);
+  h->timer = 0;  // this source ends with the answer below
+  end_handback(h);
+  return G_SOURCE_REMOVE;
+}
+
 void on_response(GtkDialog* dialog, int response, gpointer data) {
+  if (g_object_get_data(G_OBJECT(dialog), "zuzu-answered")) return;
+  g_object_set_data(G_OBJECT(dialog), "zuzu-answered", GINT_TO_POINTER(1));
   // Closing the dialog any other way (Escape, the window's close) declines.
   try {
     (*static_cast<Answer*>(data))->set_value(response == kOkResponse);
   } catch (const std::future_error&) {  // answered already
   }
-  gtk_widget_destroy(GTK_WIDGET(dialog));
+  // The dialog took the focus from the window it was raised for: give it back, so her panel is
+  // still the one typed into (and closes when another window is picked). Not every window
+  // manager does that itself: openbox passes it on to some other window, as hers stays out of
+  // the taskbar, and does so whenever the focused window goes. So the dialog, no longer modal
+  // (a window manager focuses a window's modal dialog instead of the window), stays until the
+  // window has the focus again, and only then goes.
+  GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog));
+  if (!parent || !gtk_widget_get_visible(GTK_WIDGET(parent)) || gtk_window_has_toplevel_focus(parent)) {
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    return;
+  }
+  gtk_widget_set_sensitive(GTK_WIDGET(dialog), FALSE);
+  gtk_window_set_modal(GTK_WINDOW(dialog), FALSE);
+  auto* h = new Handback{GTK_WIDGET(dialog), GTK_WIDGET(parent)};
+  h->focus_handler = g_signal_connect(parent, "focus-in-event", G_CALLBACK(on_parent_focused), h);
+  h->timer = g_timeout_add(kHandbackMs, on_handback_timeout, h);
+  gtk_window_present(parent);
 }
 
 void free_answer(gpointer data, GClosure*) { delete static_cast<Answer*>(data); }

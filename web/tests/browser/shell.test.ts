@@ -158,6 +158,36 @@ describe('character pointer', () => {
     await page.close();
   });
 
+  it('a press that comes without its pointerdown, as the first one after a window drag, still counts', async () => {
+    // The window manager keeps a drag's button release, so the web view still counts the button
+    // as held and sends the next press as a mousedown only. Replayed here as it sends it.
+    const page = await open();
+    const c = await canvasCentre(page);
+    const press = (id: string, type: 'mousedown' | 'pointerup', x: number) =>
+      page.evaluate(
+        ([id, type, x, y]) => {
+          const init = { bubbles: true, button: 0, buttons: type === 'mousedown' ? 1 : 0, screenX: x, screenY: y, clientX: x, clientY: y };
+          const el = document.getElementById(id as string)!;
+          el.dispatchEvent(type === 'mousedown' ? new MouseEvent(type, init) : new PointerEvent(type, { ...init, pointerId: 1 }));
+        },
+        [id, type, x, c.y] as const,
+      );
+    await press('zuzu', 'mousedown', c.x);
+    await press('zuzu', 'pointerup', c.x);
+    await page.waitForFunction(() => !(document.getElementById('panel') as HTMLElement).hidden, null, { timeout: 3000 });
+    expect(await visibleView(page)).toBe('chat');
+    // the grip too: such a press starts one drag, and a real press with both events one as well
+    await press('grip', 'mousedown', 0);
+    expect(await page.evaluate(() => (window as any).__fake.state.drags)).toBe(1);
+    await page.mouse.up();
+    const g = (await page.locator('#grip').boundingBox())!;
+    await page.mouse.move(g.x + 5, g.y + 5);
+    await page.mouse.down();
+    expect(await page.evaluate(() => (window as any).__fake.state.drags)).toBe(2);
+    await page.mouse.up();
+    await page.close();
+  });
+
   it('a right click asks for the quick menu', async () => {
     const page = await open();
     const c = await canvasCentre(page);
