@@ -4,20 +4,33 @@ Zuzu's secrets, and every item of her quick menu chosen with real keys."""
 import os
 import re
 import shlex
+import subprocess
 import time
 
 import desktop
-from access_journeys import character, finish, locked_on_screen, view
+from access_journeys import character, finish, locked_on_screen, type_keys, view
 from chat_journeys import click_element, forget_login, open_chat, quiet_bubble, start_linked
 from journey import PIN, journey, link_and_unlock
-from wallet_journeys import bubble_drawn, bubble_text, copy, type_keys, wait_bubble
 from world import App
-from zuzu_screen import centre, wait_for_panel
+from zuzu_screen import bubble_pixels, centre, character_beside, wait_for_panel
 
 ZUZU = "ZuzuB4nanaPee1Mint7x9QkR2dLwYcVfHs3tUeA1pump"
 SOL_TX = ("5Kx9" + "bAnAnA7" * 12)[:88]  # base58: none of 0, O, I and l
 BASE_TX = "0x" + "ab12" * 16
 BASE_TOKEN = "0x9e1e1ba4a5b6c7d8e9f0a1b2c3d4e5f6a7b8c9d0"
+
+
+# (The wallet journeys have helpers like these; importing that module here would run its
+# journeys ahead of their turn.)
+def copy(text):
+    """Puts a text on the desktop's clipboard as another program does."""
+    subprocess.run(["xclip", "-selection", "clipboard"], input=text, text=True, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.2)
+
+
+def bubble_text(app):
+    return app.session.js("const b = document.getElementById('bubble'); return b.hidden ? null : b.querySelector('.txt').innerText;")
 
 
 def clipboard():
@@ -216,11 +229,13 @@ def view_tx_opens_the_explorer_and_a_click_copies_the_ca(world, steps):
 
         # With the panel closed, the bubble itself answers the copy.
         click_element(app, wid, "#bubble .meta code.ca", 0)
-        wait_bubble(app, "the copy's answer", "📋 CA copied", 10)
+        desktop.wait_until("the copy's answer", lambda: bubble_text(app) == "📋 CA copied", 10, 0.1)
         time.sleep(0.6)
         image = steps.shot("ca-copied")
-        assert bubble_text(app) == "📋 CA copied", bubble_text(app)
-        bubble_drawn(image, wid)
+        win = desktop.geometry(wid)
+        drawn = bubble_pixels(image, win)
+        assert len(drawn) > 2000, f"no bubble drawn ({len(drawn)} pixels)"
+        character_beside(image, win, desktop.bounding_box(drawn))
         assert clipboard() == ZUZU, clipboard()
 
         # In the alert list too: a fill on Base opens its transaction on Base's explorer.
