@@ -268,14 +268,16 @@ def view_tx_opens_the_explorer_and_a_click_copies_the_ca(world, steps):
 # ---- notifications -------------------------------------------------------------------------
 
 def notifications(world, since=0):
-    """(summary, body, the whole call) of each Notify call the session's bus carried after the
-    log's offset `since`: app name, replaced id, icon, summary, body."""
+    """(summary, body, all its arguments) of each Notify call the session's bus carried after
+    the log's offset `since`: app name, replaced id, icon, summary, body, actions, hints. (The
+    call's first line, its time stamp and addresses, is not the notification's.)"""
     calls = world.notes_log.read_text()[since:].split("method call ")[1:]
     found = []
     for call in calls:
-        texts = re.findall(r'^\s+string "(.*)"$', call, re.M)
+        arguments = call.split("\n", 1)[1] if "\n" in call else ""
+        texts = re.findall(r'^\s+string "(.*)"$', arguments, re.M)
         if len(texts) >= 4:
-            found.append((texts[2], texts[3], call))
+            found.append((texts[2], texts[3], arguments))
     return found
 
 
