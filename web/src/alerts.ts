@@ -115,7 +115,6 @@ export interface AlertDeps {
   say(text: string, opts: Omit<Note, 'text'>): void;
   setMood(m: Mood, ms: number): void;
   invoke<T = unknown>(cmd: string, args?: object): Promise<T>;
-  toast(text: string, level?: Level): void;
   copy(text: string): Promise<void>;
 }
 
@@ -165,11 +164,13 @@ export class AlertsView {
       ca.textContent = clean(a.token, ELEMENT_TEXT_MAX);
       ca.title = 'Click to copy the contract address';
       const address = a.token;
+      // The answer is a note, not the panel's toast: clicked in the bubble, the panel (and its
+      // toast) is closed, and the user would see nothing come of the click.
       ca.addEventListener('click', (e) => {
         e.stopPropagation();
         this.d.copy(address).then(
-          () => this.d.toast('📋 CA copied'),
-          () => this.d.toast(address),
+          () => this.d.say('📋 CA copied', {}),
+          () => this.d.say(address, {}),
         );
       });
       row.append(ca);
@@ -183,7 +184,7 @@ export class AlertsView {
       b.addEventListener('click', (e) => {
         e.stopPropagation();
         this.d.invoke('open_tx', { chain, hash: tx }).catch((err: unknown) =>
-          this.d.toast(`Couldn't open the explorer: ${String(err)}`, 'warn'),
+          this.d.say(`Couldn't open the explorer: ${String(err)}`, { level: 'warn' }),
         );
       });
       row.append(b);

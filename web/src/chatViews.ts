@@ -44,7 +44,6 @@ export function chatViews(): NonNullable<typeof views> {
     say,
     setMood,
     invoke,
-    toast,
     copy: (text) =>
       navigator.clipboard ? navigator.clipboard.writeText(text) : Promise.reject(new Error('no clipboard')),
   });

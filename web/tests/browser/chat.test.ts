@@ -232,6 +232,43 @@ describe('alerts', () => {
     await page.close();
   });
 
+  it('answers a click on the CA or "View tx ↗" where the user looks: the bubble, or the toast over the list', async () => {
+    const page = await open({ answers: { open_tx: { err: 'locked' } } });
+    const clipboard = (works: boolean) => page.evaluate((ok) => {
+      const w = window as unknown as { copied?: string[] };
+      w.copied ??= [];
+      const writeText = async (t: string): Promise<void> => {
+        if (!ok) throw new Error('denied');
+        w.copied!.push(t);
+      };
+      Object.defineProperty(navigator, 'clipboard', { configurable: true, value: { writeText } });
+    }, works);
+    const copied = () => page.evaluate(() => (window as unknown as { copied: string[] }).copied);
+    const toast = () => page.$eval('#toast', (e) => ((e as HTMLElement).hidden ? null : [e.textContent, e.className]));
+    await clipboard(true);
+    await emit(page, 'alert', FILL);
+    // The panel, and so its toast, is closed: the bubble says it.
+    await page.click('#bubble .meta .ca');
+    await sleep(50);
+    expect(await copied()).toEqual([FILL.token]);
+    expect(await bubble(page)).toBe('📋 CA copied');
+    expect(await toast()).toBeNull();
+    // Over the open list the toast does.
+    await emit(page, 'open', 'alerts');
+    await sleep(50);
+    await page.click('#alist .a .meta .tx');
+    await sleep(50);
+    expect(await calls(page, 'open_tx')).toEqual([{ chain: 'solana', hash: FILL.ev.tx }]);
+    const [failed, level] = (await toast())!;
+    expect(failed).toMatch(/^Couldn't open the explorer: .*locked/);
+    expect(level).toBe('warn');
+    await clipboard(false);
+    await page.click('#alist .a .meta .ca');
+    await sleep(50);
+    expect(await toast()).toEqual([FILL.token, '']);
+    await page.close();
+  });
+
   it('the chip "What happened?" asks the agent in the chat', async () => {
     const page = await open({ answers: { chat: reply('It dumped because…') } });
     await emit(page, 'alert', {
