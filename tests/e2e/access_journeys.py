@@ -273,8 +273,8 @@ def settings_tab(app):
     wait_for_view(app, "settings")
 
 
-def click_row(app, title):
-    """Clicks the box of the settings row whose title starts with `title`."""
+def row_box(app, title):
+    """The screen box of the control of the settings row whose title starts with `title`."""
     r = app.session.js("""
         const row = [...document.querySelectorAll('#settings label.row')]
           .find((e) => e.querySelector('b')?.textContent.startsWith(a[0]));
@@ -285,7 +285,12 @@ def click_row(app, title):
         return [b.x, b.y, b.width, b.height];""", title)
     assert r, f"no settings row {title!r}"
     wx, wy, _, _ = desktop.geometry(desktop.main_window())
-    desktop.click(int(wx + r[0] + r[2] / 2), int(wy + r[1] + r[3] / 2))
+    return int(wx + r[0]), int(wy + r[1]), int(r[2]), int(r[3])
+
+
+def click_row(app, title):
+    """Clicks the box of the settings row whose title starts with `title`."""
+    desktop.click(*centre(row_box(app, title)))
 
 
 def prefs_file(app):
@@ -300,7 +305,13 @@ def settings_reach_the_core(world, steps):
         start_fresh(app)
         open_panel(app, steps, "opened")
         settings_tab(app)
-        steps.shot("settings")
+        shot = steps.shot("settings")
+        # An unticked box reads as empty on the light panel, a ticked one as ticked.
+        for title, ticked in (("Watch my clipboard", False), ("Ask every time Zuzu starts", True)):
+            x, y, w, h = row_box(app, title)
+            inner = desktop.pixels_where(shot, lambda p: sum(p) < 3 * 128, (x + 3, y + 3, w - 6, h - 6))
+            dark = len(inner) / max(1, (w - 6) * (h - 6))
+            assert (dark > 0.1) == ticked, f"{title}: {dark:.0%} of its box is dark"
         # The lock policy, behind the PIN: lock chat and positions too.
         click_row(app, "Lock chat & positions too")
         wait_for_text(app, "#settings form.policy + p", "Enter your current PIN to save.")
