@@ -130,11 +130,14 @@ export class AlertsView {
     else d.setUnread(d.unread() + 1);
 
     const locked = lockedOrUnset(d.status());
+    // An alert can still come in on the stream that was open when she was paused: it is listed
+    // and counted, but she said she would keep quiet, so no note pops up.
+    const speak = !d.panelOpen() && !d.status().paused;
     const kind = alertKind(a);
     if (kind) {
       const p = d.phrase(kind, alertValues(a), locked || a.redacted);
       d.setMood(p.mood, ALERT_MOOD_MS);
-      if (!d.panelOpen()) {
+      if (speak) {
         const opts: PhraseOptions = { alert: true, level: locked ? 'info' : level(a.level), ms: ALERT_NOTE_MS, meta: this.meta(a) };
         if (a.token) opts.token = a.token;
         if (a.chain) opts.chain = a.chain;
@@ -144,7 +147,7 @@ export class AlertsView {
       return;
     }
     if (!locked) d.setMood(MOOD_BY_LEVEL[a.level] ?? 'happy', ALERT_MOOD_MS);
-    if (!d.panelOpen()) d.say(`${a.title}\n${a.body}`, { alert: true, level: level(a.level), ms: ALERT_NOTE_MS, meta: this.meta(a) });
+    if (speak) d.say(`${a.title}\n${a.body}`, { alert: true, level: level(a.level), ms: ALERT_NOTE_MS, meta: this.meta(a) });
   }
 
   /** Titles of the alerts received, oldest first (the chat's "catch me up"). */

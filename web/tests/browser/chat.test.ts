@@ -300,6 +300,22 @@ describe('alerts', () => {
     await page.close();
   });
 
+  it('while paused, a new alert is counted and listed but not said; after resuming it is said again', async () => {
+    const page = await open();
+    await emit(page, 'paused', true);
+    for (const alert of [FILL, { id: 'x', title: 'Heads up', body: 'Something moved', level: 'warn' }]) await emit(page, 'alert', alert);
+    await sleep(50);
+    expect(await bubble(page)).toBeNull();
+    expect(await page.$eval('#abadge', (e) => [(e as HTMLElement).hidden, e.textContent])).toEqual([false, '2']);
+    await emit(page, 'paused', false);
+    await emit(page, 'alert', { id: 'y', title: 'Awake', body: 'again', level: 'info' });
+    expect(await bubble(page)).toBe('Awake\nagain');
+    await emit(page, 'open', 'alerts');
+    await sleep(50);
+    expect(await texts(page, '#alist .a .t')).toEqual(['Awake', 'Heads up', '🍌 Bought $ZUZU']);
+    await page.close();
+  });
+
   it('an alert outside the phrase book is said as title and body', async () => {
     const page = await open();
     await emit(page, 'alert', { id: 'x', title: 'Heads up', body: 'Something moved', level: 'warn' });
