@@ -1,13 +1,15 @@
-"""Lock settings a user changes in the settings view and then lives with, and pausing her from
-the chat: alert details shown while locked, a start without the PIN, and a quiet character."""
+"""Lock settings a user changes in the settings view and then lives with, pausing her from the
+chat, and moving her by the panel's grip: alert details shown while locked, a start without the
+PIN, a quiet character, and the panel and character dragged together."""
 import time
 
 import desktop
-from access_journeys import (PIN, ReportingApp, click_on, click_row, finish, locked_on_screen, open_panel,
-                             settings_tab, start_fresh, type_keys, wait_for_text)
+from access_journeys import (PEEL, PIN, ReportingApp, character, click_on, click_row, finish, locked_on_screen,
+                             on_screen, open_panel, settings_tab, start_fresh, type_keys, view, wait_for_text)
 from chat_journeys import forget_login, open_chat, quiet_bubble, start_linked, typed, wait_reply
 from journey import journey
-from zuzu_screen import alert_bubble_pixels, bubble_pixels, character_beside, wait_for_panel
+from world import App
+from zuzu_screen import alert_bubble_pixels, bubble_pixels, centre, character_beside, panel_pixels, wait_for_panel
 
 FILL = {"kind": "fill", "level": "good", "title": "🍌 Bought $ZUZU", "body": "0.5 SOL → 121,950 ZUZU",
         "token": "ZuzuBanana1111111111111111111111", "chain": "solana",
@@ -138,3 +140,56 @@ def pausing_from_the_chat_keeps_her_quiet(world, steps):
         assert app.invoke("status")["paused"] is False
     finally:
         forget_login(app, world)
+
+
+@journey
+def the_panel_dragged_by_its_grip_takes_her_along(world, steps):
+    app = App(world, "policy-grip")
+    try:
+        start_fresh(app)
+        image = open_panel(app, steps, "opened")
+        win = desktop.geometry(desktop.main_window())
+        before = character(image, win)
+        panel = desktop.bounding_box(panel_pixels(image))
+        gx, gy = centre(on_screen(app, "#grip"))
+        # The grip moves the window at once, with no threshold: she and the panel go together.
+        screen_w, screen_h = desktop.screen_size()
+        to = (screen_w // 3, gy + 60)
+        desktop.drag(gx, gy, *to)
+        desktop.move(5, 5)
+        dx, dy = to[0] - gx, to[1] - gy
+
+        def settled():
+            image = steps.shot("dragged")
+            drawn = panel_pixels(image)
+            if len(drawn) < 20000:
+                return None
+            moved = desktop.bounding_box(drawn)
+            return (image, moved) if abs(moved[0] - (panel[0] + dx)) < 60 else None
+        image, moved = desktop.wait_until("the panel at the drop", settled, 10, 0.5)
+        dropped = character(image, desktop.geometry(desktop.main_window()))
+        assert abs(dropped[0] - (before[0] + dx)) < 60, f"character at {dropped}, was at {before}, dragged by {dx}"
+
+        # The drop pushed her lower than the screen's edge: once the move settles she is put back
+        # whole inside the screen, the panel still open above her.
+        def inside():
+            image = steps.shot("settled")
+            box = character(image, desktop.geometry(desktop.main_window()))
+            return (image, box) if box[1] + box[3] <= screen_h and box[3] >= before[3] - 4 else None
+        image, after = desktop.wait_until("her whole on the screen", inside, 10, 0.5)
+        moved = desktop.bounding_box(panel_pixels(image))
+        assert desktop.inside(moved, (0, 0, screen_w, screen_h)), f"panel {moved} off the screen"
+        assert moved[1] + moved[3] <= after[1] + 12, f"panel {moved} not above her {after}"
+        assert view(app) == "chat", view(app)
+        # The page took the new spot as hers: a close and a reopen keep her there.
+        desktop.key("Escape")
+        wait_for_panel(steps, "closed", shown=False)
+
+        def drawn_again():
+            image = steps.shot("closed-drawn")
+            win = desktop.geometry(desktop.main_window())
+            return character(image, win) if len(desktop.pixels_where(image, desktop.exactly(PEEL), win)) > 300 else None
+        still = desktop.wait_until("her drawn after the close", drawn_again, 10, 0.4)
+        assert abs(still[0] - after[0]) < 8 and abs(still[1] - after[1]) < 8, f"{still} after closing, was {after}"
+    finally:
+        finish(app)
