@@ -1,12 +1,13 @@
 """An alert as a user meets it beside the character: its bubble with the quick-action chips, a
-chip that asks the agent in the chat, the bubble kept up while the pointer rests on it; and the
+chip that asks the agent in the chat, one that opens the wallet's settings with a take-profit
+filled in, the bubble kept up while the pointer rests on it; and the
 alerts view's banner when the service stops answering and when it answers again."""
 import time
 
 import desktop
-from journey import journey
+from journey import PIN, journey
 from chat_journeys import (click_element, either, forget_login, open_chat, quiet_bubble, screen_point,
-                           start_linked, texts)
+                           start_linked, texts, typed)
 from zuzu_screen import alert_bubble_pixels, character_beside, panel_pixels, wait_for_panel
 
 TOKEN = "ZuzuBanana1111111111111111111111"
@@ -63,25 +64,27 @@ def zuzu_messages(app):
     return app.session.js("return document.querySelectorAll('#log .m.zuzu').length")
 
 
-def typed_out_reply(app, what, before, seconds=30):
-    """The character's next chat message after the first `before`, watched while it is typed out:
-    its final text and the shorter texts seen on the way."""
-    seen = []
+def watch_typing(app, before):
+    """Records, in the page, the texts the character's next chat message (after the first
+    `before`) shows while it is typed out: polling from here could miss a short answer."""
+    app.session.js("""
+        window.__typed = [];
+        new MutationObserver(() => {
+          const m = document.querySelectorAll('#log .m.zuzu')[a[0]];
+          if (m && m.classList.contains('typing-out')) window.__typed.push(m.innerText);
+        }).observe(document.getElementById('log'), {childList: true, subtree: true, characterData: true, attributes: true});""",
+        before)
 
-    def done():
-        state = app.session.js("""
-            const m = document.querySelectorAll('#log .m.zuzu')[a[0]];
-            if (!m || m.querySelector('.typing')) return null;
-            return [m.classList.contains('typing-out'), m.innerText];""", before)
-        if not state:
-            return None
-        typing, text = state
-        if typing:
-            seen.append(text)
-            return None
-        return text
-    final = desktop.wait_until(what, done, seconds, 0.1)
-    return final, [t for t in seen if t != final]
+
+def typed_out_reply(app, what, before, seconds=30):
+    """The character's next chat message once typed out in full, and the shorter texts it showed
+    on the way (watch_typing first)."""
+    final = desktop.wait_until(what, lambda: app.session.js("""
+        const m = document.querySelectorAll('#log .m.zuzu')[a[0]];
+        return m && !m.querySelector('.typing') && !m.classList.contains('typing-out') ? m.innerText : null;""",
+        before), seconds, 0.2)
+    seen = app.session.js("return window.__typed")
+    return final, [t for t in seen if t.rstrip() != final.rstrip()]
 
 
 @journey
@@ -102,6 +105,7 @@ def a_stop_loss_bubble_chip_asks_the_agent_what_happened(world, steps):
 
         world.service.call("DELETE", "/__dev/requests")
         before = zuzu_messages(app)
+        watch_typing(app, before)
         desktop.click(x, y)
         wait_for_panel(steps, "chat-open")
         shown = app.session.js("return [...document.querySelectorAll('.view')].filter(v => !v.hidden).map(v => v.id)")
@@ -206,5 +210,46 @@ def the_alerts_banner_tells_when_the_service_is_out_of_reach(world, steps):
         assert back[0] == "conn ok", back
         assert banner_colour(app, wid, image, GOOD) > 20, "the live banner is not drawn in green again"
         assert world.service.call("GET", "/__dev/streams")["open"], "no stream open after the retry"
+    finally:
+        forget_login(app, world)
+
+
+@journey
+def a_fill_bubbles_take_profit_chip_opens_the_wallet_settings_with_tp1_set(world, steps):
+    app, wid = start_closed(world, steps, "alert-chip-tp")
+    try:
+        push(world, {"id": "al_e2e_fill_tp", "kind": "fill", "level": "good", "title": "🍌 Bought $ZUZU",
+                     "body": "0.1 SOL → 40,000 ZUZU",
+                     "ev": {"e": "buy_filled", "ticker": "$ZUZU", "spent": "0.1 SOL", "got": "40,000 ZUZU",
+                            "chain": "solana"}})
+        _, box = bubble_on_screen(app, steps, "fill-bubble", "good", wid, "the fill bubble")
+        assert chips(app)[0] == "Set TP 2×", chips(app)
+        x, y = screen_point(app, wid, "#bubble .acts button", 0)
+        assert desktop.inside((x, y, 1, 1), box), f"the chip at {(x, y)} is not on the bubble {box}"
+        desktop.click(x, y)
+        wait_for_panel(steps, "wallet-open")
+        shown = app.session.js("return [...document.querySelectorAll('.view')].filter(v => !v.hidden).map(v => v.id)")
+        assert shown == ["wallet"], shown
+        # The wallet asks for the PIN first (enabling its controls on a first run); the settings
+        # follow with the chip's multiple in TP 1.
+        first = desktop.wait_until("the wallet's first screen", lambda: app.session.js("""
+            if (document.querySelector('#wallet input[aria-label="PIN"]')) return 'pin';
+            const b = document.querySelector('#wallet button.p');
+            return b && b.innerText === 'Enable wallet controls' ? 'enable' : null;"""), 15, 0.2)
+        if first == "enable":
+            click_element(app, wid, "#wallet button.p", 0)
+        desktop.wait_until("the PIN field's focus", lambda: app.session.js(
+            "return document.activeElement && document.activeElement.getAttribute('aria-label') === 'PIN'"), 15, 0.2)
+        typed(PIN, ("Return",))
+        tp1 = '#wallet input[aria-label="Take-profit 1 multiple"]'
+        desktop.wait_until("the settings form", lambda: app.session.js("return !!document.querySelector(a[0])", tp1), 30, 0.2)
+        app.session.js("document.querySelector(a[0]).scrollIntoView({block: 'center'});", tp1)
+        time.sleep(0.5)
+        steps.shot("settings")
+        # (the service's own TP 1 is 2× too: the note tells that the chip filled it in)
+        assert app.session.js("return document.querySelector(a[0]).value", tp1) == "2"
+        note = app.session.js("return document.querySelector('#wallet form .note').innerText")
+        assert note == "Prefilled TP 1 at 2× — review and Save.", note
+        assert not world.service.requests("/wallet/settings"), "settings saved without a Save"
     finally:
         forget_login(app, world)
