@@ -203,7 +203,7 @@ def an_alert_notifies_while_hidden(world, steps):
 
 
 @journey
-def a_trade_proposal_dialog_answers_both_ways(world, steps):
+def a_trade_proposal_dialog_answers_all_three_ways(world, steps):
     app = App(world, "trade")
     app.start_driven()
     try:
@@ -214,13 +214,19 @@ def a_trade_proposal_dialog_answers_both_ways(world, steps):
         answer = app.invoke("chat", {"messages": [{"role": "user", "text": "buy $ZUZU"}], "focus": None})
         proposal = answer["proposals"][0]["id"]
 
-        for choice in ("decline", "accept"):
+        # Closed by the window manager, the dialog declines too, and the program lives on to
+        # answer the next one.
+        for choice in ("decline", "close", "accept"):
             thread, box = app.invoke_in_background("confirm_proposal", {"id": proposal, "secret": PIN})
             dialog = desktop.wait_until("the native dialog", lambda: desktop.find_windows("^Confirm trade$"), 20)[0]
             time.sleep(0.5)
             steps.shot(f"dialog-{choice}")
             if choice == "decline":
                 desktop.key("Return")  # the default response must decline
+            elif choice == "close":
+                log = world.work / "webdriver.log"  # where the program's own messages go
+                seen = log.stat().st_size
+                desktop.key("alt+F4")
             else:
                 # "Buy now" fills the right half of the button row at the dialog's foot.
                 x, y, w, h = desktop.geometry(dialog)
@@ -228,12 +234,19 @@ def a_trade_proposal_dialog_answers_both_ways(world, steps):
             thread.join(30)
             steps.shot(f"answered-{choice}")
             sent = world.service.requests(f"/proposals/{proposal}")
-            if choice == "decline":
+            if choice in ("decline", "close"):
                 assert box["answer"] == {"ok": {"cancelled": True}}, box
                 assert not sent, f"a declined trade reached the service: {sent}"
             else:
                 assert "ok" in box.get("answer", {}) and "cancelled" not in box["answer"]["ok"], box
                 assert sent and sent[0]["body"].get("action") == "confirm", sent
+            if choice == "close":
+                time.sleep(1)  # an answered dialog is gone within half a second
+                assert "lock" in app.invoke("status"), "the program did not outlive its dialog"
+                with open(log, errors="replace") as f:
+                    f.seek(seen)
+                    said = f.read()
+                assert "CRITICAL" not in said, f"the closed dialog was handled after it was gone: {said}"
     finally:
         app.stop()
 

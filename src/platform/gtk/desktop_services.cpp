@@ -42,7 +42,9 @@ using Answer = std::shared_ptr<std::promise<bool>>;
 // How long an answered dialog waits for its window to take the focus back before it goes anyway.
 constexpr guint kHandbackMs = 500;
 
-// An answered dialog kept on screen until the window it was raised for has the focus again.
+// An answered dialog kept on screen until the window it was raised for has the focus again. It
+// holds a reference to both windows: a dialog closed from its title bar is destroyed by GTK
+// right after its answer, while the handback still has to end.
 struct Handback {
   GtkWidget* dialog;
   GtkWidget* parent;
@@ -53,7 +55,9 @@ struct Handback {
 void end_handback(Handback* h) {
   if (h->focus_handler) g_signal_handler_disconnect(h->parent, h->focus_handler);
   if (h->timer) g_source_remove(h->timer);
-  gtk_widget_destroy(h->dialog);
+  gtk_widget_destroy(h->dialog);  // nothing more when it is destroyed already
+  g_object_unref(h->dialog);
+  g_object_unref(h->parent);
   delete h;
 }
 
@@ -90,7 +94,7 @@ void on_response(GtkDialog* dialog, int response, gpointer data) {
   }
   gtk_widget_set_sensitive(GTK_WIDGET(dialog), FALSE);
   gtk_window_set_modal(GTK_WINDOW(dialog), FALSE);
-  auto* h = new Handback{GTK_WIDGET(dialog), GTK_WIDGET(parent)};
+  auto* h = new Handback{GTK_WIDGET(g_object_ref(dialog)), GTK_WIDGET(g_object_ref(parent))};
   h->focus_handler = g_signal_connect(parent, "focus-in-event", G_CALLBACK(on_parent_focused), h);
   h->timer = g_timeout_add(kHandbackMs, on_handback_timeout, h);
   gtk_window_present(parent);
