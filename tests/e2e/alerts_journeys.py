@@ -5,7 +5,7 @@ alerts view's banner when the service stops answering and when it answers again.
 import time
 
 import desktop
-from journey import PIN, journey
+from journey import PIN, journey, wait_for_wallet_pin_focus, wallet_first_screen
 from chat_journeys import (click_element, either, forget_login, open_chat, quiet_bubble, screen_point,
                            start_linked, texts, typed)
 from zuzu_screen import alert_bubble_pixels, character_beside, panel_pixels, wait_for_panel
@@ -232,14 +232,10 @@ def a_fill_bubbles_take_profit_chip_opens_the_wallet_settings_with_tp1_set(world
         assert shown == ["wallet"], shown
         # The wallet asks for the PIN first (enabling its controls on a first run); the settings
         # follow with the chip's multiple in TP 1.
-        first = desktop.wait_until("the wallet's first screen", lambda: app.session.js("""
-            if (document.querySelector('#wallet input[aria-label="PIN"]')) return 'pin';
-            const b = document.querySelector('#wallet button.p');
-            return b && b.innerText === 'Enable wallet controls' ? 'enable' : null;"""), 15, 0.2)
+        first = wallet_first_screen(app)
         if first == "enable":
             click_element(app, wid, "#wallet button.p", 0)
-        desktop.wait_until("the PIN field's focus", lambda: app.session.js(
-            "return document.activeElement && document.activeElement.getAttribute('aria-label') === 'PIN'"), 15, 0.2)
+        wait_for_wallet_pin_focus(app, 15)
         typed(PIN, ("Return",))
         tp1 = '#wallet input[aria-label="Take-profit 1 multiple"]'
         desktop.wait_until("the settings form", lambda: app.session.js("return !!document.querySelector(a[0])", tp1), 30, 0.2)

@@ -4,7 +4,7 @@ token refused on its card, positions with a hold switched, and an alert while lo
 import time
 
 import desktop
-from journey import PIN, journey, link_and_unlock
+from journey import PIN, ensure_linked, journey
 from world import App
 from zuzu_screen import (alert_bubble_pixels, banana, bubble_pixels, centre, character_beside, panel_pixels,
                          wait_for_panel)
@@ -78,18 +78,7 @@ def open_chat(app, steps, wid):
 def start_linked(world, name):
     app = App(world, name)
     app.start_driven()
-    # The keyring outlives each program: an earlier journey may have set the PIN already.
-    lock = app.invoke("status")["lock"]
-    if lock["setup"]:
-        link_and_unlock(app, world.service)
-    else:
-        if lock["locked"]:
-            app.invoke("unlock", {"secret": PIN})
-        if not app.invoke("status")["linked"]:
-            code = app.invoke("link_start")["userCode"]
-            world.service.call("POST", "/__dev/link", {"userCode": code, "outcome": "approve"})
-            desktop.wait_until("the link", lambda: app.invoke("status")["linked"], 20, 0.5)
-    desktop.wait_until("the alert stream", lambda: world.service.call("GET", "/__dev/streams")["open"], 15, 0.3)
+    ensure_linked(world, app)
     return app, desktop.main_window()
 
 

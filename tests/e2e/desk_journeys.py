@@ -10,7 +10,7 @@ import time
 import desktop
 from access_journeys import character, finish, locked_on_screen, type_keys, view
 from chat_journeys import click_element, forget_login, open_chat, quiet_bubble, start_linked
-from journey import PIN, journey, link_and_unlock
+from journey import PIN, ensure_linked, journey, wait_for_wallet_pin_focus, wallet_first_screen
 from world import App
 from zuzu_screen import bubble_pixels, centre, character_beside, wait_for_panel
 
@@ -51,39 +51,18 @@ def toast(app):
     return app.session.js("const t = document.getElementById('toast'); return t && !t.hidden ? t.innerText : null;")
 
 
-def linked(world, app):
-    """start_linked for a program already started: a PIN and the link, whatever an earlier
-    journey left in the keyring."""
-    lock = app.invoke("status")["lock"]
-    if lock["setup"]:
-        link_and_unlock(app, world.service)
-    else:
-        if lock["locked"]:
-            app.invoke("unlock", {"secret": PIN})
-        if not app.invoke("status")["linked"]:
-            code = app.invoke("link_start")["userCode"]
-            world.service.call("POST", "/__dev/link", {"userCode": code, "outcome": "approve"})
-            desktop.wait_until("the link", lambda: app.invoke("status")["linked"], 20, 0.5)
-    desktop.wait_until("the alert stream", lambda: world.service.call("GET", "/__dev/streams")["open"], 15, 0.3)
-    return desktop.main_window()
-
-
 # ---- the wallet ----------------------------------------------------------------------------
 
 def open_wallet(app, steps, wid):
     """The wallet tab, enabled and opened with the PIN typed as a user does."""
     open_chat(app, steps, wid)
     click_element(app, wid, '#tabs [data-tab="wallet"]')
-    first = desktop.wait_until("the wallet's first screen", lambda: app.session.js("""
-        if (document.querySelector('#wallet input[aria-label="PIN"]')) return 'pin';
-        const b = document.querySelector('#wallet button.p');
-        return b && b.innerText === 'Enable wallet controls' ? 'enable' : null;"""), 20, 0.2)
+    first = wallet_first_screen(app, 20)
     if first == "enable":
         click_element(app, wid, "#wallet button.p", 0)
         desktop.wait_until("the PIN screen", lambda: app.session.js(
             "return !!document.querySelector('#wallet input[aria-label=\"PIN\"]')"), 20, 0.2)
-    desktop.wait_until("the PIN field's focus", lambda: app.session.js(
-        "return document.activeElement && document.activeElement.getAttribute('aria-label') === 'PIN'"), 5, 0.2)
+    wait_for_wallet_pin_focus(app)
     type_keys(PIN)
     desktop.key("Return")
     desktop.wait_until("the balances", lambda: app.session.js("return !!document.querySelector('#wallet .subtabs')"), 40, 0.2)
@@ -208,7 +187,8 @@ def view_tx_opens_the_explorer_and_a_click_copies_the_ca(world, steps):
     app = OpenerApp(world, "desk-links")
     try:
         app.start_driven()
-        wid = linked(world, app)
+        ensure_linked(world, app)
+        wid = desktop.main_window()
         copy("")
         quiet_bubble(app)
         desktop.move(5, 5)

@@ -157,7 +157,8 @@ def the_panel_dragged_by_its_grip_takes_her_along(world, steps):
         to = (screen_w // 3, gy + 60)
         desktop.drag(gx, gy, *to)
         desktop.move(5, 5)
-        dx, dy = to[0] - gx, to[1] - gy
+        # (only across: the drop below puts her past the bottom edge, and she is moved back up)
+        dx = to[0] - gx
 
         def settled():
             image = steps.shot("dragged")

@@ -11,7 +11,7 @@ from pathlib import Path
 import desktop
 from access_journeys import ReportingApp, finish, open_panel, type_keys
 from chat_journeys import click_element, forget_login, open_chat, quiet_bubble, start_linked
-from journey import PIN, journey, link_and_unlock
+from journey import PIN, journey, link_and_unlock, wait_for_wallet_pin_focus, wallet_first_screen
 from zuzu_screen import alert_bubble_pixels, banana, bubble_pixels, centre, character_beside, wait_for_panel
 
 # The substitute service's sample tokens: $ZUZU green on Solana, $PEEL on Base and Ethereum.
@@ -276,18 +276,14 @@ def the_wallet_opens_with_the_pin_shows_a_deposit_qr_withdraws_only_when_confirm
     try:
         open_chat(app, steps, wid)
         click_element(app, wid, '#tabs [data-tab="wallet"]')
-        first = desktop.wait_until("the wallet's first screen", lambda: app.session.js("""
-            if (document.querySelector('#wallet input[aria-label="PIN"]')) return 'pin';
-            const b = document.querySelector('#wallet button.p');
-            return b && b.innerText === 'Enable wallet controls' ? 'enable' : null;"""), 15, 0.2)
+        first = wallet_first_screen(app)
         steps.shot(f"wallet-{first}")
         if first == "enable":
             click_element(app, wid, "#wallet button.p", 0)
             desktop.wait_until("the PIN screen", lambda: app.session.js(
                 "return !!document.querySelector('#wallet input[aria-label=\"PIN\"]')"), 15, 0.2)
         assert app.session.js("return document.querySelector('#wallet h3').innerText") == "🔒 Wallet — PIN required"
-        desktop.wait_until("the PIN field's focus", lambda: app.session.js(
-            "return document.activeElement && document.activeElement.getAttribute('aria-label') === 'PIN'"), 5, 0.2)
+        wait_for_wallet_pin_focus(app)
         steps.shot("pin")
         type_keys(PIN)
         desktop.key("Return")
