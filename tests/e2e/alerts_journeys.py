@@ -6,7 +6,7 @@ import time
 
 import desktop
 from journey import PIN, journey, wait_for_wallet_pin_focus, wallet_first_screen
-from chat_journeys import (click_element, either, forget_login, open_chat, quiet_bubble, screen_point,
+from chat_journeys import (bubble_text, click_element, either, forget_login, open_chat, quiet_bubble, screen_point,
                            start_linked, texts, typed)
 from zuzu_screen import alert_bubble_pixels, character_beside, panel_pixels, wait_for_panel
 
@@ -16,10 +16,6 @@ WARN = ("#ffc24b", "#8a5a00")    # --warn: the banner while the service is unrea
 GOOD = ("#b6f23a", "#3a6a00")    # --good: the banner while the stream is live
 LIVE = "● Live — new alerts arrive within about 10 seconds."
 ALERT_STREAM = "/api/desktop/alerts"
-
-
-def bubble_text(app):
-    return app.session.js("const b = document.getElementById('bubble'); return b.hidden ? null : b.innerText;")
 
 
 def bubble_words(app):
@@ -38,7 +34,7 @@ def push(world, alert):
 
 def bubble_on_screen(app, steps, step, level, wid, what):
     """Waits for the alert's bubble in the page, then finds it on the screen beside the character."""
-    said = desktop.wait_until(what, lambda: (lambda t: t if t and chips(app) else None)(bubble_text(app)), 20, 0.3)
+    said = desktop.wait_until(what, lambda: (lambda t: t if t and chips(app) else None)(bubble_text(app, whole=True)), 20, 0.3)
     time.sleep(0.5)  # the relayout and the window's move settle
     image = steps.shot(step)
     print("   ", said.replace("\n", " | "))
@@ -56,7 +52,7 @@ def start_closed(world, steps, name):
     quiet_bubble(app)
     desktop.move(5, 5)
     wait_for_panel(steps, "closed", shown=False)
-    desktop.wait_until("the greeting gone", lambda: bubble_text(app) is None, 5, 0.2)
+    desktop.wait_until("the greeting gone", lambda: bubble_text(app, whole=True) is None, 5, 0.2)
     return app, wid
 
 
@@ -123,7 +119,7 @@ def a_stop_loss_bubble_chip_asks_the_agent_what_happened(world, steps):
         assert len(sent) == 1, sent
         print("   ", sent[0]["body"]["messages"][-1])
         assert question in str(sent[0]["body"]["messages"][-1]), sent[0]["body"]
-        assert not bubble_text(app), "the bubble stayed up over the open panel"
+        assert not bubble_text(app, whole=True), "the bubble stayed up over the open panel"
         panel = desktop.bounding_box(panel_pixels(image))
         assert panel[2] > 200 and panel[3] > 200, panel
     finally:
@@ -139,7 +135,7 @@ def an_alert_bubble_stays_while_the_pointer_rests_on_it(world, steps):
         desktop.wait_until("the position watcher's first run", lambda: world.service.requests("/api/desktop/positions"), 45, 0.5)
         time.sleep(1)
         quiet_bubble(app)
-        desktop.wait_until("a quiet bubble", lambda: bubble_text(app) is None, 5, 0.2)
+        desktop.wait_until("a quiet bubble", lambda: bubble_text(app, whole=True) is None, 5, 0.2)
         push(world, {"id": "al_e2e_fill_hover", "kind": "fill", "level": "good", "title": "🍌 Bought $ZUZU",
                      "body": "0.1 SOL → 40,000 ZUZU",
                      "ev": {"e": "buy_filled", "ticker": "$ZUZU", "spent": "0.1 SOL", "got": "40,000 ZUZU",
@@ -159,7 +155,7 @@ def an_alert_bubble_stays_while_the_pointer_rests_on_it(world, steps):
         # Once the pointer leaves, it goes a moment later.
         desktop.move(5, 5)
         left_at = time.time()
-        desktop.wait_until("the bubble to hide after the pointer left", lambda: bubble_text(app) is None, 15, 0.2)
+        desktop.wait_until("the bubble to hide after the pointer left", lambda: bubble_text(app, whole=True) is None, 15, 0.2)
         gone_after = time.time() - left_at
         print(f"    hid {gone_after:.1f} s after the pointer left")
         assert gone_after > 1.5, f"the bubble hid at once ({gone_after:.1f} s), not a moment after"

@@ -15,6 +15,12 @@ BAD = ("#ff7b6e", "#b3261e")           # --bad: a red verdict chip
 GOOD = ("#b6f23a", "#3a6a00")          # --good: a profit
 
 
+def bubble_text(app, whole=False):
+    """The bubble's words (with its chips and "more" line too when `whole`), or None when hidden."""
+    return app.session.js("""const b = document.getElementById('bubble');
+        return b.hidden ? null : (a[0] ? b : b.querySelector('.txt')).innerText;""", whole)
+
+
 def either(colours):
     tests = [desktop.exactly(c) for c in colours]
     return lambda p: any(t(p) for t in tests)

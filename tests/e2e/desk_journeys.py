@@ -4,12 +4,11 @@ Zuzu's secrets, and every item of her quick menu chosen with real keys."""
 import os
 import re
 import shlex
-import subprocess
 import time
 
 import desktop
 from access_journeys import character, finish, locked_on_screen, type_keys, view
-from chat_journeys import click_element, forget_login, open_chat, quiet_bubble, start_linked
+from chat_journeys import bubble_text, click_element, forget_login, open_chat, quiet_bubble, start_linked
 from journey import PIN, ensure_linked, journey, wait_for_wallet_pin_focus, wallet_first_screen
 from world import App
 from zuzu_screen import bubble_pixels, centre, character_beside, wait_for_panel
@@ -22,22 +21,6 @@ BASE_TOKEN = "0x9e1e1ba4a5b6c7d8e9f0a1b2c3d4e5f6a7b8c9d0"
 
 # (The wallet journeys have helpers like these; importing that module here would run its
 # journeys ahead of their turn.)
-def copy(text):
-    """Puts a text on the desktop's clipboard as another program does."""
-    subprocess.run(["xclip", "-selection", "clipboard"], input=text, text=True, check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(0.2)
-
-
-def bubble_text(app):
-    return app.session.js("const b = document.getElementById('bubble'); return b.hidden ? null : b.querySelector('.txt').innerText;")
-
-
-def clipboard():
-    """What another program pasting now would get."""
-    return desktop.sh("timeout", "5", "xclip", "-o", "-selection", "clipboard", check=False)
-
-
 def js_text(app, css, index=0):
     return app.session.js("const e = document.querySelectorAll(a[0])[a[1]]; return e ? e.innerText : null;", css, index)
 
@@ -84,7 +67,7 @@ def bridge_requests(world):
 def the_wallet_copies_an_address_and_bridges_only_once_confirmed(world, steps):
     app, wid = start_linked(world, "desk-bridge")
     try:
-        copy("")
+        desktop.copy("")
         open_wallet(app, steps, wid)
         steps.shot("balances")
 
@@ -96,7 +79,7 @@ def the_wallet_copies_an_address_and_bridges_only_once_confirmed(world, steps):
             js_text(app, '#wallet button[title="Copy the address"]')), 10, 0.1)
         steps.shot("copied")
         assert said == "Copied ✓", said
-        assert clipboard() == address, (clipboard(), address)
+        assert desktop.clipboard() == address, (desktop.clipboard(), address)
         desktop.wait_until("the button to read Copy again", lambda: js_text(
             app, '#wallet button[title="Copy the address"]') == "Copy", 10, 0.2)
 
@@ -139,7 +122,7 @@ def the_wallet_copies_an_address_and_bridges_only_once_confirmed(world, steps):
                 assert len(sent) == 1 and sent[0]["op"] == "confirm" and sent[0]["draftId"].startswith("br_"), sent
         assert not desktop.find_windows("^Confirm bridge$"), "the dialog stayed open"
     finally:
-        copy("")
+        desktop.copy("")
         forget_login(app, world)
 
 
@@ -189,7 +172,7 @@ def view_tx_opens_the_explorer_and_a_click_copies_the_ca(world, steps):
         app.start_driven()
         ensure_linked(world, app)
         wid = desktop.main_window()
-        copy("")
+        desktop.copy("")
         quiet_bubble(app)
         desktop.move(5, 5)
         time.sleep(0.5)
@@ -216,7 +199,7 @@ def view_tx_opens_the_explorer_and_a_click_copies_the_ca(world, steps):
         drawn = bubble_pixels(image, win)
         assert len(drawn) > 2000, f"no bubble drawn ({len(drawn)} pixels)"
         character_beside(image, win, desktop.bounding_box(drawn))
-        assert clipboard() == ZUZU, clipboard()
+        assert desktop.clipboard() == ZUZU, desktop.clipboard()
 
         # In the alert list too: a fill on Base opens its transaction on Base's explorer.
         quiet_bubble(app)
@@ -239,9 +222,9 @@ def view_tx_opens_the_explorer_and_a_click_copies_the_ca(world, steps):
         said = desktop.wait_until("the copy toast", lambda: toast(app), 10, 0.1)
         steps.shot("list-ca-copied")
         assert said == "📋 CA copied", said
-        assert clipboard() == BASE_TOKEN, clipboard()
+        assert desktop.clipboard() == BASE_TOKEN, desktop.clipboard()
     finally:
-        copy("")
+        desktop.copy("")
         forget_login(app, world)
 
 
@@ -365,7 +348,7 @@ def choose(label, enabled):
 def every_quick_menu_item_does_its_part(world, steps):
     app, wid = start_linked(world, "desk-quick-menu")
     try:
-        copy("")
+        desktop.copy("")
         box, image = open_quick_menu(steps, "menu-unlocked", app)
         assert greyed(image, box) == ["Scan copied address"], greyed(image, box)
         enabled = [l for l in QUICK_MENU if l != "Scan copied address"]
@@ -414,6 +397,6 @@ def every_quick_menu_item_does_its_part(world, steps):
         desktop.wait_until("its window to go", lambda: not desktop.find_windows("^Zuzu$"), 10, 0.3)
         steps.shot("quit")
     finally:
-        copy("")
+        desktop.copy("")
         finish(app)
         world.service.call("POST", "/__dev/reset")

@@ -91,6 +91,18 @@ def key(*names):
     sh("xdotool", "key", *names)
 
 
+def copy(text):
+    """Puts a text on the desktop's clipboard as another program does."""
+    subprocess.run(["xclip", "-selection", "clipboard"], input=text, text=True, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.2)
+
+
+def clipboard():
+    """What another program pasting now would get."""
+    return sh("timeout", "5", "xclip", "-o", "-selection", "clipboard", check=False)
+
+
 # ---- pixels -------------------------------------------------------------------------------
 
 def screenshot(path):

@@ -6,7 +6,7 @@ import time
 import desktop
 from access_journeys import (PEEL, PIN, ReportingApp, character, click_on, click_row, finish, locked_on_screen,
                              on_screen, open_panel, settings_tab, start_fresh, type_keys, view, wait_for_text)
-from chat_journeys import forget_login, open_chat, quiet_bubble, start_linked, typed, wait_reply
+from chat_journeys import bubble_text, forget_login, open_chat, quiet_bubble, start_linked, typed, wait_reply
 from journey import journey
 from world import App
 from zuzu_screen import alert_bubble_pixels, bubble_pixels, centre, character_beside, panel_pixels, wait_for_panel
@@ -18,10 +18,6 @@ FILL = {"kind": "fill", "level": "good", "title": "🍌 Bought $ZUZU", "body": "
 
 def push_fill(world, alert_id):
     world.service.call("POST", "/__dev/alerts", {"alert": {**FILL, "id": alert_id, "at": int(time.time() * 1000)}})
-
-
-def bubble_text(app):
-    return app.session.js("const b = document.getElementById('bubble'); return b.hidden ? null : b.innerText;")
 
 
 def unread(app):
@@ -55,7 +51,7 @@ def alert_details_show_while_locked_once_the_user_allows_it(world, steps):
         quiet_bubble(app)
         time.sleep(0.5)
         push_fill(world, "al_e2e_policy_details")
-        said = desktop.wait_until("the fill in a bubble", lambda: bubble_text(app), 15, 0.3)
+        said = desktop.wait_until("the fill in a bubble", lambda: bubble_text(app, whole=True), 15, 0.3)
         time.sleep(0.5)
         image = steps.shot("locked-bubble")
         print("   ", said.replace("\n", " | "))
@@ -130,7 +126,7 @@ def pausing_from_the_chat_keeps_her_quiet(world, steps):
         desktop.wait_until("the fill in the list", lambda: unread(app) > before, 20, 0.3)
         time.sleep(1.5)
         image = steps.shot("no-bubble")
-        assert bubble_text(app) is None, f"a bubble while paused: {bubble_text(app)}"
+        assert bubble_text(app, whole=True) is None, f"a bubble while paused: {bubble_text(app, whole=True)}"
         win = desktop.geometry(wid)
         drawn = bubble_pixels(image, win) + alert_bubble_pixels(image, "good", win)
         assert len(drawn) < 200, f"a bubble is drawn while paused ({len(drawn)} pixels)"

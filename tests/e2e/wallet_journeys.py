@@ -10,7 +10,7 @@ from pathlib import Path
 
 import desktop
 from access_journeys import ReportingApp, finish, open_panel, type_keys
-from chat_journeys import click_element, forget_login, open_chat, quiet_bubble, start_linked
+from chat_journeys import bubble_text, click_element, forget_login, open_chat, quiet_bubble, start_linked
 from journey import PIN, journey, link_and_unlock, wait_for_wallet_pin_focus, wallet_first_screen
 from zuzu_screen import alert_bubble_pixels, banana, bubble_pixels, centre, character_beside, wait_for_panel
 
@@ -20,16 +20,6 @@ PEEL = "0x9e1e1ba4a5b6c7d8e9f0a1b2c3d4e5f6a7b8c9d0"
 # The clipboard is polled every 1.5 s; the core's answer and the bubble's drawing come on top.
 PROMPT_SECONDS = 1.5 + 0.5
 WATCHING = "👁 Watching $ZUZU on Solana for 24 h — I'll tell you if it moves 25% or turns red."
-
-
-def copy(text):
-    """Puts a text on the desktop's clipboard as another program does."""
-    desktop.sh("sh", "-c", f"printf %s '{text}' | xclip -selection clipboard >/dev/null 2>&1")
-    time.sleep(0.2)
-
-
-def bubble_text(app):
-    return app.session.js("const b = document.getElementById('bubble'); return b.hidden ? null : b.querySelector('.txt').innerText;")
 
 
 def wait_bubble(app, what, starts, seconds=15):
@@ -55,7 +45,7 @@ def bubble_drawn(image, wid, level=None):
 def a_copied_address_is_offered_and_scanned(world, steps):
     app, wid = start_linked(world, "scan-clipboard")
     try:
-        copy("nothing to see")
+        desktop.copy("nothing to see")
         # The preference is off by default: turned on in Settings, with a real click on its box.
         open_chat(app, steps, wid)
         click_element(app, wid, '#tabs [data-tab="settings"]')
@@ -71,7 +61,7 @@ def a_copied_address_is_offered_and_scanned(world, steps):
         time.sleep(2)
         world.service.call("DELETE", "/__dev/requests")
 
-        copy(ZUZU)
+        desktop.copy(ZUZU)
         started = time.monotonic()
         said = wait_bubble(app, "the clipboard prompt", "You copied", 10)
         took = time.monotonic() - started
@@ -95,11 +85,11 @@ def a_copied_address_is_offered_and_scanned(world, steps):
         bubble_drawn(image, wid, "good")
         # The same address copied again is not offered a second time.
         quiet_bubble(app)
-        copy(ZUZU)
+        desktop.copy(ZUZU)
         time.sleep(PROMPT_SECONDS + 1)
         assert not (bubble_text(app) or "").startswith("You copied"), bubble_text(app)
     finally:
-        copy("")
+        desktop.copy("")
         forget_login(app, world)
 
 
@@ -108,7 +98,7 @@ def the_quick_menus_scan_item_scans_the_copied_address(world, steps):
     app, wid = start_linked(world, "scan-menu")
     try:
         quiet_bubble(app)
-        copy(PEEL)
+        desktop.copy(PEEL)
         world.service.call("DELETE", "/__dev/requests")
         desktop.move(5, 5)
         time.sleep(0.8)
@@ -141,7 +131,7 @@ def the_quick_menus_scan_item_scans_the_copied_address(world, steps):
         assert mine[2] == "🔵 Base" and mine[-1].startswith("$PEEL · 🔵 Base"), mine
         steps.shot("chat")
     finally:
-        copy("")
+        desktop.copy("")
         forget_login(app, world)
 
 
