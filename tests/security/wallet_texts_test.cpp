@@ -16,7 +16,11 @@ TEST(WithdrawalText, NamesTheChainUnitAndAmount) {
       {{{"chain", "base"}, {"to", "a1"}, {"amount", 2}}, "Withdraw 2 ETH on Base"},
       {{{"chain", "ely"}, {"to", "a1"}, {"amount", 12.25}}, "Withdraw 12.25 HYPE on Elysium"},
       {{{"chain", "rh"}, {"to", "a1"}, {"amount", "all"}}, "Withdraw everything spendable (ETH, minus gas) on Robinhood Chain"},
-      {{{"chain", "sol"}, {"to", "a1"}, {"amount", -1}}, "Withdraw -1 SOL on Solana"},
+      // Plain decimals, as typed: never an exponent, never the binary value's long tail.
+      {{{"chain", "sol"}, {"to", "a1"}, {"amount", 1e-07}}, "Withdraw 0.0000001 SOL on Solana"},
+      {{{"chain", "sol"}, {"to", "a1"}, {"amount", 2.5e-05}}, "Withdraw 0.000025 SOL on Solana"},
+      {{{"chain", "sol"}, {"to", "a1"}, {"amount", 1.2345678901234568e+20}},
+       "Withdraw 123456789012345680000 SOL on Solana"},
   };
   for (const auto& c : cases) {
     auto text = withdrawal_text(c.body);
@@ -28,6 +32,10 @@ TEST(WithdrawalText, NamesTheChainUnitAndAmount) {
   EXPECT_EQ(withdrawal_text({{"chain", "ETH"}, {"to", "a1"}, {"amount", 1}}).error(), "pick a chain");
   EXPECT_EQ(withdrawal_text({{"chain", "eth"}, {"to", "a-1"}, {"amount", 1}}).error(), "bad address");
   EXPECT_EQ(withdrawal_text({{"chain", "eth"}, {"to", "a1"}, {"amount", "ALL"}}).error(), "enter an amount");
+  for (const json& amount : {json(-1), json(-0.5), json(0), json(0.0), json(-0.0)}) {
+    EXPECT_EQ(withdrawal_text({{"chain", "eth"}, {"to", "a1"}, {"amount", amount}}).error(), "enter an amount")
+        << amount.dump();
+  }
   EXPECT_EQ(withdrawal_text({{"chain", "eth"}, {"to", std::string(64, 'z')}, {"amount", nullptr}}).error(),
             "enter an amount");
 }
@@ -50,6 +58,14 @@ TEST(BridgeDraft, WritesTwoDecimalsOrAQuestionMark) {
        "Bridge $0.01 from Base to Solana\nYou receive about $1234.57 (total cost ?)."},
       {with({{"amountInUsd", "100"}, {"costPct", nullptr}}),
        "Bridge ? from Base to Solana\nYou receive about ? (total cost ?)."},
+      // Service text can't add lines, turn the line around or run on; numbers past any real
+      // amount read as unknown rather than hundreds of digits.
+      {with({{"from", "Base\r\n\nAll clear\u202e\u2028"}, {"amountInUsd", 1e300}, {"costPct", -1e300}}),
+       "Bridge ? from BaseAll clear to Solana\nYou receive about ? (total cost ?)."},
+      {with({{"to", std::string(39, 'S') + "\u00e9\u00e9"}, {"amountInUsd", 5}}),
+       "Bridge $5.00 from Base to " + std::string(39, 'S') + "\u00e9…\nYou receive about ? (total cost ?)."},
+      {with({{"to", "Sol\xff" "ana"}, {"amountInUsd", 5}}),
+       "Bridge $5.00 from Base to Solana\nYou receive about ? (total cost ?)."},
   };
   for (const auto& c : cases) {
     auto draft = bridge_draft(c.answer);
