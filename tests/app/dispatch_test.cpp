@@ -115,7 +115,7 @@ TEST(Dispatch, WalletCloseTellsThePageOnlyWhenASessionWasOpen) {
   EXPECT_EQ(f.call("wallet_close"), Result(nullptr));
   EXPECT_TRUE(f.fake.events().empty());
 
-  f.core->wallet_session.update([](auto& s) { s = WalletSession{SecretBuffer::from_text("kvsu_token"), 1, 1}; });
+  f.core->wallet_session.update([](auto& s) { s = WalletSession{SecretBuffer::from_text("kvsu_token"), {1, 1}, 1, {1, 1}}; });
   f.core->wallet_map.update([](auto& m) { m["draft"] = "text"; });
   EXPECT_EQ(f.call("wallet_close"), Result(nullptr));
   EXPECT_FALSE(f.core->wallet_session.read().has_value());

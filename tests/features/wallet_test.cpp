@@ -2,6 +2,9 @@
 // service, which checks the step-up signature for real.
 #include "features/feature_fixture.h"
 
+#include <functional>
+#include <thread>
+
 namespace zuzu {
 namespace {
 
@@ -40,6 +43,22 @@ class Wallet : public FeatureTest {
     auto sent = requests_to("POST", path);
     if (sent.empty() || !sent.back()["headers"].contains("x-zuzu-stepup")) return {};
     return sent.back()["headers"]["x-zuzu-stepup"];
+  }
+
+  // Sends a wallet action whose dialog stays open until `then` has run, then answers it.
+  json answered_after(HeadlessProcess& d, const std::string& action, const json& body,
+                      const std::function<void()>& then) {
+    d.call("driver.dialogs.hold", {{"hold", true}});
+    d.call("driver.dialogs.answer", {{"answers", {true}}});
+    const std::size_t before = d.call("driver.dialogs.seen")["ok"].size();
+    const int id = d.send("wallet_call", {{"action", action}, {"body", body}});
+    for (int i = 0; i < 2000 && d.call("driver.dialogs.seen")["ok"].size() == before; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(d.call("driver.dialogs.seen")["ok"].size(), before + 1) << "the dialog opened";
+    then();
+    d.call("driver.dialogs.hold", {{"hold", false}});
+    return d.wait_answer(id);
   }
 
   std::string token_;
@@ -155,6 +174,7 @@ TEST_F(Wallet, WithdrawalChecksRunBeforeTheDialog) {
       {{{"chain", "eth"}, {"to", 5}, {"amount", 1}}, "bad address"},
       {{{"chain", "eth"}, {"to", kTo}, {"amount", "5"}}, "enter an amount"},
       {{{"chain", "eth"}, {"to", kTo}}, "enter an amount"},
+      {{{"chain", "eth"}, {"to", kTo}, {"amount", -5}}, "enter an amount"},
   };
   for (const auto& c : cases) EXPECT_EQ(call(d, "withdraw", c.body)["err"], c.error) << c.body.dump();
   EXPECT_TRUE(d.call("driver.dialogs.seen")["ok"].empty());
@@ -265,14 +285,88 @@ TEST_F(Wallet, LockClosesIt) {
   EXPECT_EQ(wallet_locked(d), std::vector<json>{"locked"});
 }
 
-TEST_F(Wallet, TheWatchdogsOwnLockClosesItAtTheNextPass) {
+TEST_F(Wallet, TheWatchdogsOwnLockClosesItAtOnce) {
   auto& d = opened();
   d.call("driver.clock.jump", {{"ms", 25000}});  // the computer slept
   d.call("driver.clock.advance", {{"ms", 5000}});
   EXPECT_EQ(d.wait_events("lock", 2).back()["why"], "the Mac went to sleep");
-  EXPECT_TRUE(wallet_locked(d).empty());
-  d.call("driver.clock.advance", {{"ms", 5000}});
   EXPECT_EQ(d.wait_events("wallet_locked", 1), std::vector<json>{"locked"});
+  // Unlocked again before the next pass: the session did not outlive the lock.
+  d.call("unlock", {{"secret", "2580"}});
+  EXPECT_EQ(call(d, "overview")["err"], "E_WALLET_LOCKED");
+}
+
+TEST_F(Wallet, AnAnswerGivenAfterALockOrACloseSendsNothing) {
+  auto& d = opened();
+  const json withdrawal = {{"chain", "eth"}, {"to", kTo}, {"amount", 0.5}};
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;
+    std::function<void()> after;  // back to an open session
+    std::string error;
+  };
+  auto reopen = [&] { ASSERT_EQ(d.call("wallet_open", {{"secret", "2580"}})["ok"]["open"], true); };
+  auto unlock_and_reopen = [&] {
+    d.call("unlock", {{"secret", "2580"}});
+    reopen();
+  };
+  const Case cases[] = {
+      {"lock_now", [&] { d.call("lock_now"); }, unlock_and_reopen, "E_LOCKED"},
+      {"wallet_close", [&] { d.call("wallet_close"); }, reopen, "E_WALLET_LOCKED"},
+      {"closed and opened again", [&] { d.call("wallet_close"), reopen(); }, [] {}, "E_WALLET_LOCKED"},
+      {"away past the idle lock", [&] { d.call("driver.clock.advance", {{"ms", 15 * 60000}}); }, unlock_and_reopen,
+       "E_LOCKED"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(answered_after(d, "withdraw", withdrawal, c.meanwhile)["err"], c.error) << c.what;
+    c.after();
+  }
+  EXPECT_TRUE(requests_to("POST", "/api/desktop/wallet/withdraw").empty());
+
+  // A bridge confirmed after a lock is not sent either.
+  const std::string draft =
+      call(d, "bridge", {{"op", "quote"}, {"from", "base"}, {"to", "sol"}, {"amount", 0.1}})["ok"]["draftId"];
+  EXPECT_EQ(answered_after(d, "bridge", {{"op", "confirm"}, {"draftId", draft}}, [&] { d.call("lock_now"); })["err"],
+            "E_LOCKED");
+  EXPECT_EQ(requests_to("POST", "/api/desktop/wallet/bridge").size(), 1u) << "only the quote";
+}
+
+TEST_F(Wallet, AnOpenOvertakenByALockOrACloseInstallsNothing) {
+  auto& d = start_linked(&token_);
+  d.call("wallet_enable");
+  struct Case {
+    const char* what;
+    const char* command;
+    std::string error;
+  };
+  for (const Case& c : {Case{"lock", "lock_now", "E_LOCKED"}, Case{"close", "wallet_close", "E_WALLET_LOCKED"}}) {
+    service_->clear_requests();
+    service_->respond({{"method", "POST"}, {"path", "/api/desktop/wallet/stepup"}, {"delayMs", 1500}});
+    const int id = d.send("wallet_open", {{"secret", "2580"}});
+    ASSERT_TRUE(service_->wait_for_request("POST", "/api/desktop/wallet/challenge", std::chrono::seconds(10)));
+    d.call(c.command);
+    EXPECT_EQ(d.wait_answer(id)["err"], c.error) << c.what;
+    d.call("unlock", {{"secret", "2580"}});
+    EXPECT_EQ(d.call("wallet_state")["ok"]["session"], false) << c.what;
+    EXPECT_EQ(call(d, "overview")["err"], "E_WALLET_LOCKED") << c.what;
+  }
+}
+
+TEST_F(Wallet, SettingTheClockBackStretchesNoLimit) {
+  auto& d = opened();
+  d.call("driver.clock.back", {{"ms", 3600000}});
+  d.call("driver.clock.advance", {{"ms", 121000}});
+  EXPECT_EQ(d.wait_events("wallet_locked", 1), std::vector<json>{"idle"}) << "two minutes unused";
+
+  d.call("wallet_open", {{"secret", "2580"}});
+  d.call("driver.clock.back", {{"ms", 3600000}});
+  for (int minute = 1; minute <= 4; ++minute) {
+    d.call("driver.clock.advance", {{"ms", 60000}});
+    ASSERT_TRUE(call(d, "overview").contains("ok")) << minute;
+  }
+  d.call("driver.clock.advance", {{"ms", 65000}});
+  EXPECT_EQ(d.wait_events("wallet_locked", 2).back(), "idle") << "five minutes in all";
+  EXPECT_EQ(call(d, "overview")["err"], "E_WALLET_LOCKED");
 }
 
 TEST_F(Wallet, AStaleStepUpTokenClosesTheSessionAndKeepsTheLogin) {
@@ -307,6 +401,9 @@ TEST_F(Wallet, StepUpAnswersAreChecked) {
        "bad challenge"},
       {"47-byte token", nullptr,
        {{"path", "/api/desktop/wallet/stepup"}, {"json", {{"token", good_token.substr(1)}}}}, "bad step-up"},
+      {"line break in the token", nullptr,
+       {{"path", "/api/desktop/wallet/stepup"}, {"json", {{"token", good_token.substr(0, 45) + "\r\nX"}}}},
+       "bad step-up"},
       {"other prefix", nullptr,
        {{"path", "/api/desktop/wallet/stepup"}, {"json", {{"token", "kvsX" + good_token.substr(4)}}}},
        "bad step-up"},

@@ -83,6 +83,13 @@ const std::map<std::string, Handler>& handlers() {
          d.fake.queue_answers(list);
          return nullptr;
        }},
+      {"driver.dialogs.hold",
+       [](Driver& d, const json& args) -> std::expected<json, std::string> {
+         const json hold = args.value("hold", json());
+         if (!hold.is_boolean()) return std::unexpected(std::string("hold must be a boolean"));
+         d.fake.hold_dialogs(hold.get<bool>());
+         return nullptr;
+       }},
       {"driver.dialogs.seen",
        [](Driver& d, const json&) -> std::expected<json, std::string> {
          json list = json::array();

@@ -11,6 +11,18 @@
 
 namespace zuzu {
 
+// A moment read off both clocks. The time between two of them is the larger of the two clocks'
+// counts: the monotonic clock stands still while the computer sleeps, and the wall clock can be
+// set back, so a limit kept by either one alone can be stretched.
+struct Instant {
+  std::uint64_t wall = 0, mono = 0;
+};
+[[nodiscard]] inline std::uint64_t elapsed_ms(const Instant& from, const Instant& to) noexcept {
+  const std::uint64_t wall = to.wall > from.wall ? to.wall - from.wall : 0;
+  const std::uint64_t mono = to.mono > from.mono ? to.mono - from.mono : 0;
+  return wall > mono ? wall : mono;
+}
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -18,6 +30,7 @@ class Clock {
   [[nodiscard]] virtual std::uint64_t wall_ms() const = 0;
   // Milliseconds that only move forward and stand still while the computer sleeps.
   [[nodiscard]] virtual std::uint64_t mono_ms() const = 0;
+  [[nodiscard]] Instant now() const { return {wall_ms(), mono_ms()}; }
 
   // Wakes every sleeper so that it re-checks its stop condition (call after changing one).
   void wake_all();

@@ -29,11 +29,13 @@ struct Proposal {
   bool via_bot = false;
 };
 
-// The open wallet step-up session.
+// The open wallet step-up session. Its limits are counted on both clocks (see `elapsed_ms`), so
+// neither setting the wall clock back nor a sleep stretches them.
 struct WalletSession {
   SecretBuffer token;  // the step-up token; it never leaves the core
-  std::uint64_t expires_at = 0;
-  std::uint64_t last_use = 0;
+  Instant opened;
+  std::uint64_t lasts_ms = 0;
+  Instant last_use;
 };
 
 struct Prefs {
@@ -76,6 +78,9 @@ class Core : public std::enable_shared_from_this<Core> {
   Guarded<std::map<std::string, Proposal>> pending_proposals;
   Guarded<std::string> last_clipboard_address;
   Guarded<std::optional<WalletSession>> wallet_session;
+  // Moves on at every opening and closing of the wallet session: an open or a confirmed wallet
+  // action that began before a close (or a lock, which closes it) finds a new number and ends.
+  std::atomic<std::uint64_t> wallet_generation{0};
   Guarded<std::map<std::string, std::string>> wallet_map;
   Guarded<std::optional<std::vector<Rect>>> hit_shapes;
   Guarded<Prefs> prefs;

@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::uint64_t kPassMs = 5000;
 constexpr std::uint64_t kSleepDriftMs = 20000;
-constexpr std::uint64_t kWalletIdleMs = 120000;
 
 struct Readings {
   std::uint64_t wall, mono;
@@ -42,23 +41,12 @@ void pass(Core& core, Readings& previous) {
     return v;
   });
 
-  struct Session {
-    bool token = false;
-    std::uint64_t expires_at = 0, last_use = 0;
-  };
-  const Session session = core.wallet_session.inspect([](const auto& s) {
-    if (!s || s->token.empty()) return Session{};
-    return Session{true, s->expires_at, s->last_use};
-  });
-  if (!session.token) {
-    if (!view.open) return;
-  } else if (!view.open) {
-    close_wallet_session(core, "locked");
+  if (!view.open) {
+    const bool session = core.wallet_session.inspect([](const auto& s) { return s.has_value(); });
+    if (session) close_wallet_session(core, "locked");
     return;
-  } else if (now.wall >= session.expires_at ||
-             (now.wall > session.last_use && now.wall - session.last_use >= kWalletIdleMs)) {
-    close_wallet_session(core, "idle");
   }
+  end_stale_wallet_session(core);
 
   const char* why = nullptr;
   if (drift > kSleepDriftMs && view.on_sleep) {
@@ -74,7 +62,10 @@ void pass(Core& core, Readings& previous) {
     vault::lock(s);
     return true;
   });
-  if (locked) emit_lock(core, why);
+  if (!locked) return;
+  // At once, not at the next pass: an unlock in between must not find the session still open.
+  close_wallet_session(core, "locked");
+  emit_lock(core, why);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 namespace zuzu {
 namespace {
 
-// Takes the session out under its lock; whether it held a token.
-bool take_session(std::optional<WalletSession>& session) {
+// Takes the session out under its lock; whether it held a token. Every close moves the
+// generation on, also when no session was there, so an open still in flight installs nothing.
+bool take_session(Core& core, std::optional<WalletSession>& session) {
+  core.wallet_generation.fetch_add(1);
   if (!session) return false;
   const bool present = !session->token.empty();
   session.reset();  // the buffer zeroes the token
@@ -21,22 +23,26 @@ void finish_close(Core& core, std::string_view reason, bool had_token) {
 
 }  // namespace
 
-bool wallet_session_open(const WalletSession& session, std::uint64_t now) {
-  if (session.token.empty() || now >= session.expires_at) return false;
-  // A wall clock set back counts as recent use, the way the watchdog sees it.
-  return now < session.last_use || now - session.last_use < kWalletIdleMs;
+bool wallet_session_open(const WalletSession& session, const Instant& now) {
+  return !session.token.empty() && elapsed_ms(session.opened, now) < session.lasts_ms &&
+         elapsed_ms(session.last_use, now) < kWalletIdleMs;
 }
 
-void open_wallet_session(Core& core, SecretBuffer token, std::uint64_t expires_at, std::uint64_t now) {
-  core.wallet_session.update([&](std::optional<WalletSession>& session) {
-    session = WalletSession{std::move(token), expires_at, now};
+bool open_wallet_session(Core& core, std::uint64_t generation, SecretBuffer token, std::uint64_t lasts_ms) {
+  const Instant now = core.clock.now();
+  return core.wallet_session.update([&](std::optional<WalletSession>& session) {
+    // Checked and moved on under the session's lock, where every close moves it too.
+    if (core.wallet_generation.load() != generation) return false;
+    core.wallet_generation.fetch_add(1);
+    session = WalletSession{std::move(token), now, lasts_ms, now};
+    return true;
   });
 }
 
-std::expected<SecretBuffer, std::string> use_wallet_session(Core& core) {
-  const std::uint64_t now = core.clock.wall_ms();
+std::expected<SessionUse, std::string> use_wallet_session(Core& core) {
+  const Instant now = core.clock.now();
   struct Use {
-    std::optional<SecretBuffer> token;
+    std::optional<SessionUse> use;
     bool had_token = false;
   };
   // The test and the close happen under one lock, so a session opened meanwhile is never the one
@@ -44,17 +50,27 @@ std::expected<SecretBuffer, std::string> use_wallet_session(Core& core) {
   Use use = core.wallet_session.update([&](std::optional<WalletSession>& session) {
     if (session && wallet_session_open(*session, now)) {
       session->last_use = now;
-      return Use{session->token, false};
+      return Use{SessionUse{session->token, core.wallet_generation.load()}, false};
     }
-    return Use{std::nullopt, take_session(session)};
+    return Use{std::nullopt, take_session(core, session)};
   });
-  if (use.token) return std::move(*use.token);
+  if (use.use) return std::move(*use.use);
   finish_close(core, "idle", use.had_token);
   return std::unexpected(std::string("E_WALLET_LOCKED"));
 }
 
+void end_stale_wallet_session(Core& core) {
+  const Instant now = core.clock.now();
+  const bool had_token = core.wallet_session.update([&](std::optional<WalletSession>& session) {
+    if (!session || session->token.empty() || wallet_session_open(*session, now)) return false;
+    return take_session(core, session);
+  });
+  if (had_token) finish_close(core, "idle", true);
+}
+
 void close_wallet_session(Core& core, std::string_view reason) {
-  const bool had_token = core.wallet_session.update(take_session);
+  const bool had_token =
+      core.wallet_session.update([&](std::optional<WalletSession>& session) { return take_session(core, session); });
   finish_close(core, reason, had_token);
 }
 

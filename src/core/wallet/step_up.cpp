@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "core/base/core.h"
 #include "core/lock/lock_manager.h"
 #include "core/lock/secret_check.h"
@@ -44,6 +47,18 @@ std::expected<SecretBuffer, LockError> data_key_for_wallet(Core& core,
   return std::unexpected(LockError::need_pin());
 }
 
+// The token goes out in a request header: nothing but visible ASCII may reach it.
+bool well_formed_step_up(std::string_view token) {
+  return token.size() == labels::kStepUpTokenSize && token.starts_with(labels::kStepUpPrefix) &&
+         std::all_of(token.begin(), token.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
+
+// Whether the vault is still open and has not been locked since `epoch`.
+bool open_since(Core& core, std::uint64_t epoch) {
+  return core.lock_state.inspect(
+      [&](const LockState& s) { return s.vault && s.unlocked && s.lock_epoch == epoch; });
+}
+
 const json* text_member(const json& answer, const char* key) {
   if (!answer.is_object()) return nullptr;
   auto it = answer.find(key);
@@ -65,6 +80,9 @@ Result cmd_wallet_open(Core& core, const Args& args) {
   const auto secret = args.secret_or_null("secret");
   // This platform has no biometric prompt: asking it always reports it unavailable.
   const bool prompt_passed = false;
+  // Read before anything else: a close or a lock from here on wins over this open.
+  const std::uint64_t generation = core.wallet_generation.load();
+  const std::uint64_t epoch = core.lock_state.inspect([](const LockState& s) { return s.lock_epoch; });
 
   auto data_key = data_key_for_wallet(core, secret, prompt_passed);
   if (!data_key) {
@@ -102,9 +120,7 @@ Result cmd_wallet_open(Core& core, const Args& args) {
     step_up = SecretBuffer::from_text(text);
     sodium_memzero(text.data(), text.size());
   }
-  if (step_up.size() != labels::kStepUpTokenSize || !step_up.view().starts_with(labels::kStepUpPrefix)) {
-    return std::unexpected(std::string("bad step-up"));
-  }
+  if (!well_formed_step_up(step_up.view())) return std::unexpected(std::string("bad step-up"));
 
   const std::uint64_t now = core.clock.wall_ms();
   std::uint64_t expires_at = now + kWalletSessionMs;
@@ -114,7 +130,18 @@ Result cmd_wallet_open(Core& core, const Args& args) {
         it->is_number_unsigned() || (it->is_number_integer() && it->get<std::int64_t>() >= 0);
     if (non_negative && it->get<std::uint64_t>() <= expires_at) expires_at = it->get<std::uint64_t>();
   }
-  open_wallet_session(core, std::move(step_up), expires_at, now);
+  // The page counts down to the wall-clock end; the session itself counts its length on both
+  // clocks from here, so a clock set back can't stretch it.
+  const std::uint64_t lasts_ms = expires_at > now ? expires_at - now : 0;
+  if (!open_since(core, epoch)) return std::unexpected(std::string("E_LOCKED"));
+  if (!open_wallet_session(core, generation, std::move(step_up), lasts_ms)) {
+    return std::unexpected(std::string("E_WALLET_LOCKED"));
+  }
+  // A lock that fell between the look above and the install: it closes what it finds only once.
+  if (!open_since(core, epoch)) {
+    close_wallet_session(core, "locked");
+    return std::unexpected(std::string("E_LOCKED"));
+  }
   return json{{"open", true}, {"expiresAt", expires_at}, {"idle", kWalletIdleMs}};
 }
 

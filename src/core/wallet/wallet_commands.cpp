@@ -31,8 +31,12 @@ std::expected<std::string, std::string> open_vault_pubkey(Core& core) {
   return *pubkey;
 }
 
+bool vault_open(Core& core) {
+  return core.lock_state.inspect([](const LockState& s) { return s.vault && s.unlocked; });
+}
+
 bool session_open_now(Core& core) {
-  const std::uint64_t now = core.clock.wall_ms();
+  const Instant now = core.clock.now();
   return core.wallet_session.inspect(
       [&](const auto& session) { return session && wallet_session_open(*session, now); });
 }
@@ -91,13 +95,12 @@ Result cmd_wallet_call(Core& core, const Args& args) {
   }
   auto token = token_or_error(core);
   if (!token) return std::unexpected(token.error());
-  const bool open = core.lock_state.inspect([](const LockState& s) { return s.vault && s.unlocked; });
-  if (!open) {
+  if (!vault_open(core)) {
     close_wallet_session(core, "locked");
     return std::unexpected(std::string("E_LOCKED"));
   }
-  auto step_up = use_wallet_session(core);
-  if (!step_up) return std::unexpected(step_up.error());
+  auto session = use_wallet_session(core);
+  if (!session) return std::unexpected(session.error());
 
   const json& given = args.value("body");
   const json body = given.is_object() ? given : json::object();
@@ -122,11 +125,22 @@ Result cmd_wallet_call(Core& core, const Args& args) {
         action == "withdraw" ? "Confirm withdrawal" : "Confirm bridge", *confirmation, "Continue",
         "Cancel");
     if (!consent) return json{{"cancelled", true}};
+    // The dialog waits for the user without limit: the vault may have locked or the session closed
+    // (and even opened again) meanwhile. Consent given to that session ends with it.
+    session->token.clear();
+    if (!vault_open(core)) {
+      close_wallet_session(core, "locked");
+      return std::unexpected(std::string("E_LOCKED"));
+    }
+    auto again = use_wallet_session(core);
+    if (!again) return std::unexpected(again.error());
+    if (again->generation != session->generation) return std::unexpected(std::string("E_WALLET_LOCKED"));
+    session = std::move(again);
   }
 
   auto answer = core.http->send({Form::stepup_post, "/api/desktop/wallet/" + action,
-                                 token->view(), body, step_up->view()});
-  step_up->clear();
+                                 token->view(), body, session->token.view()});
+  session->token.clear();
   if (!answer) return std::unexpected(wallet_error_text(core, answer.error(), token->view()));
   if (action == "bridge") keep_draft(core, *answer);
   return std::move(*answer);

@@ -172,8 +172,9 @@ std::vector<std::pair<std::string, json>> FakePlatform::events() const {
 
 bool FakePlatform::confirm(const std::string& title, const std::string& message,
                            const std::string& ok_label, const std::string& cancel_label) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   dialogs_.push_back({title, message, {ok_label, cancel_label}});
+  dialog_released_.wait(lock, [&] { return !hold_dialogs_; });
   if (answers_.empty()) return false;
   const bool answer = answers_.front();
   answers_.pop_front();
@@ -183,6 +184,14 @@ bool FakePlatform::confirm(const std::string& title, const std::string& message,
 void FakePlatform::queue_answers(const std::vector<bool>& answers) {
   std::lock_guard lock(mutex_);
   answers_.insert(answers_.end(), answers.begin(), answers.end());
+}
+
+void FakePlatform::hold_dialogs(bool hold) {
+  {
+    std::lock_guard lock(mutex_);
+    hold_dialogs_ = hold;
+  }
+  dialog_released_.notify_all();
 }
 
 std::vector<DialogSeen> FakePlatform::dialogs_seen() const {

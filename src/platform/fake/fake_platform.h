@@ -1,6 +1,7 @@
 #pragma once
 // An in-memory platform: what the core shows, opens, stores and asks is recorded for tests and
 // the headless driver, and the answers (clipboard, dialogs, window state) are set by them.
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -64,10 +65,12 @@ class FakePlatform final : public Window,
   void emit(std::string_view name, const json& payload) override;
   [[nodiscard]] std::vector<std::pair<std::string, json>> events() const;
 
-  // Dialogs: queued answers are used in order; with none queued the dialog is declined.
+  // Dialogs: queued answers are used in order; with none queued the dialog is declined. While
+  // held, a dialog stays open (its caller waits) until released, as a user who walks away.
   bool confirm(const std::string& title, const std::string& message, const std::string& ok_label,
                const std::string& cancel_label) override;
   void queue_answers(const std::vector<bool>& answers);
+  void hold_dialogs(bool hold);
   [[nodiscard]] std::vector<DialogSeen> dialogs_seen() const;
 
   // Notifier
@@ -146,6 +149,8 @@ class FakePlatform final : public Window,
   std::optional<std::vector<Rect>> shape_;
   std::vector<std::pair<std::string, json>> events_;
   std::deque<bool> answers_;
+  bool hold_dialogs_ = false;
+  std::condition_variable dialog_released_;
   std::vector<DialogSeen> dialogs_;
   std::vector<Notification> notifications_;
   std::vector<MenuItem> tray_, quick_;
