@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """A soak of the real program: the shell and its page against the substitute service, with an
 alert pushed every 200 ms, a chat call every 10 s and a lock and unlock every 30 s, for MINUTES.
+A mode other than "mixed" loads one thing at a time, so that growth can be put down to it:
+"alerts" (each one listed, counted and said in a bubble), "chats" or "locks"; the figures then
+also say how much each one adds.
 Every minute it samples the proportional set size (PSS) of the program's process tree (the
 program and its WebKit children) and saves a screenshot under DIR and at the end prints the growth per hour, fitted over the
 samples after the first (start-up and the first page loads settle by then), for the PSS and for
 the private memory (USS), which other programs on the machine do not move.
 
-  soak.py --app ZUZU_TEST_APP --service ZUZU_DEVSERVICE --watcher SNI_WATCHER --out DIR [--minutes N]
+  soak.py --app ZUZU_TEST_APP --service ZUZU_DEVSERVICE --watcher SNI_WATCHER --out DIR
+          [--minutes N] [--mode mixed|alerts|chats|locks] [--rate ALERTS_PER_S]
 
 Run it inside `scripts/with-desktop --wm`. Figures are printed, never asserted; it fails only when
 the program dies, stops answering or stops receiving alerts.
@@ -22,10 +26,15 @@ import desktop
 from journey import PIN, link_and_unlock
 from world import App, World, add_world_arguments
 
-ALERT_EVERY_S = 0.2
 CHAT_EVERY_S = 10
 LOCK_EVERY_S = 30
 SAMPLE_EVERY_S = 60
+MODES = {  # what each mode loads: alerts, chats, lock cycles
+    "mixed": (True, True, True),
+    "alerts": (True, False, False),
+    "chats": (False, True, False),
+    "locks": (False, False, True),
+}
 
 
 def children_by_parent():
@@ -94,9 +103,10 @@ def growth_per_hour(samples):
 class AlertPusher(threading.Thread):
     """Pushes a new alert every 200 ms on a thread of its own, so slow commands do not thin it."""
 
-    def __init__(self, service):
+    def __init__(self, service, every_s):
         super().__init__(daemon=True)
         self.service = service
+        self.every_s = every_s
         self.sent = 0
         self.delivered = 0
         self.errors = 0
@@ -114,7 +124,7 @@ class AlertPusher(threading.Thread):
             except OSError:
                 self.errors += 1
             self.sent += 1
-            next_at += ALERT_EVERY_S
+            next_at += self.every_s
             self.stop.wait(max(0.0, next_at - time.monotonic()))
 
 
@@ -122,10 +132,13 @@ def main():
     parser = argparse.ArgumentParser()
     add_world_arguments(parser)
     parser.add_argument("--minutes", type=float, default=30)
+    parser.add_argument("--mode", choices=sorted(MODES), default="mixed")
+    parser.add_argument("--rate", type=float, default=5, help="alerts per second")
     args = parser.parse_args()
+    with_alerts, with_chats, with_locks = MODES[args.mode]
     world = World(args.app, args.service, args.watcher, args.out)
     app = App(world, "soak")
-    pusher = AlertPusher(world.service)
+    pusher = AlertPusher(world.service, 1 / args.rate)
     try:
         app.start_driven()
         link_and_unlock(app, world.service)
@@ -134,10 +147,14 @@ def main():
         procs = tree_of(driver_pid)
         print("soak: process tree " + ", ".join(f"{name} ({pid})" for pid, name in sorted(procs.items())), flush=True)
 
-        pusher.start()
+        if with_alerts:
+            pusher.start()
         start = time.monotonic()
         end = start + args.minutes * 60
-        next_chat, next_lock, next_sample = start, start + LOCK_EVERY_S, start
+        never = float("inf")
+        next_chat = start if with_chats else never
+        next_lock = start + LOCK_EVERY_S if with_locks else never
+        next_sample = start
         samples, private_samples, chats, locks = [], [], 0, 0
         while True:
             now = time.monotonic()
@@ -175,16 +192,26 @@ def main():
                 next_lock += LOCK_EVERY_S
             time.sleep(max(0.0, min(next_chat, next_lock, next_sample, end) - time.monotonic()))
         pusher.stop.set()
-        pusher.join(5)
+        if with_alerts:
+            pusher.join(5)
         if pusher.delivered < pusher.sent * 0.9:
             raise RuntimeError(f"only {pusher.delivered} of {pusher.sent} alerts reached an open stream")
         def figure(series):
             slope = growth_per_hour(series[1:])
             return "n/a (fewer than 3 samples)" if slope is None else f"{slope:+.1f} MiB/hour"
 
-        print(f"soak: {args.minutes:g} min, {pusher.sent} alerts, {chats} chats, {locks} lock cycles; "
+        print(f"soak: {args.mode}, {args.minutes:g} min, {pusher.sent} alerts, {chats} chats, {locks} lock cycles; "
               f"at the end PSS {samples[-1][1] / 1024:.1f} MiB, private {private_samples[-1][1] / 1024:.1f} MiB; "
               f"growth: PSS {figure(samples)}, private {figure(private_samples)}", flush=True)
+        # What one of the loaded things adds to private memory, from the fitted growth (one kind
+        # at a time only: in the mixed soak the kinds can't be told apart).
+        slope = growth_per_hour(private_samples[1:])
+        count = {"alerts": pusher.sent, "chats": chats, "locks": locks}.get(args.mode)
+        if slope is not None and count:
+            hours = (private_samples[-1][0] - private_samples[1][0]) / 3600
+            per_hour = count / (args.minutes / 60)
+            print(f"soak: about {slope * 1024 / per_hour:+.2f} KiB private per {args.mode.rstrip('s')}"
+                  f" ({count} in {args.minutes:g} min, fitted over {hours * 60:.0f} min)", flush=True)
         return 0
     finally:
         pusher.stop.set()
