@@ -266,6 +266,14 @@ def no_banana(image, where):
     return len(desktop.pixels_where(image, desktop.colourful, where)) < 50
 
 
+def shown_when_asked(world, steps, step, win):
+    desktop.wait_until("the tray's Show Zuzu", lambda: world.tray.labels()[0] == "Show Zuzu", 5, 0.3)
+    world.tray.choose("Show Zuzu")
+    desktop.wait_until("her on the screen at once", lambda: drawn_character(
+        steps.shot(f"shown-when-{step}"), win), 3, 0.3)
+    desktop.wait_until("the tray's Hide Zuzu", lambda: world.tray.labels()[0] == "Hide Zuzu", 5, 0.3)
+
+
 @journey
 def she_steps_aside_for_a_fullscreen_window(world, steps):
     app = citizen_app(world, "citizen-fullscreen")
@@ -286,6 +294,8 @@ def she_steps_aside_for_a_fullscreen_window(world, steps):
                  "body": "0.5 SOL → 1,000 PEEL", "at": int(time.time() * 1000)}
         world.service.call("POST", "/__dev/alerts", {"alert": alert})
         desktop.wait_until("the system notification", lambda: "Bought $PEEL" in world.notes_log.read_text(), 10)
+        # Away, the tray offers to show her, and asked, she comes at once, over the fullscreen window.
+        shown_when_asked(world, steps, "away", win)
         player.terminate()
         player.wait(5)
         player = None
@@ -296,6 +306,16 @@ def she_steps_aside_for_a_fullscreen_window(world, steps):
         after = banana(image, win)
         # the same spot; a mood may lift her picture by up to 4 px
         assert abs(after[0] - before[0]) <= 2 and abs(after[1] - before[1]) <= 4, (before, after)
+
+        # Hidden from the tray before a fullscreen window comes, she too comes at once when asked.
+        world.tray.choose("Hide Zuzu")
+        desktop.wait_until("her window to go", lambda: not desktop.find_windows("^Zuzu$"), 5, 0.2)
+        player = fullscreen_window()
+        time.sleep(1)
+        shown_when_asked(world, steps, "hidden", win)
+        player.terminate()
+        player.wait(5)
+        player = None
 
         # With the choice off she is not hidden: her window stays mapped (the window manager
         # stacks the fullscreen window over it).
