@@ -70,12 +70,12 @@ def main():
         return x + w // 2, y + h // 2
 
     def open_settings():
-        """From the quick menu: Open chat, Pause, Lock Zuzu, Settings…"""
+        """From the quick menu: Open chat, Scan copied address, Pause, Lock Zuzu, Settings…"""
         time.sleep(0.8)
         x, y = character()
         desktop.click(x, y, button=3)
         time.sleep(0.8)
-        desktop.key("Down", "Down", "Down", "Down", "Return")
+        desktop.key("Down", "Down", "Down", "Down", "Down", "Return")
 
     proc = subprocess.Popen([app])
     try:

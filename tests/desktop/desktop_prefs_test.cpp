@@ -113,5 +113,40 @@ TEST(AutostartEntry, RefusesWhatTheFormatCannotCarry) {
   }
 }
 
+// GLib and systemd's generator look the program up by its Exec word before turning "%%" back
+// into "%", and systemd undoes one more level of backslashes: such an entry would start nothing.
+TEST(AutostartEntry, RefusesAFolderTheDesktopsCannotStartFrom) {
+  for (std::string_view bad : {"/opt/100%/zuzu", "/home/ann/%f/zuzu", R"(/opt/a\b/zuzu)"}) {
+    auto entry = autostart_entry(bad);
+    ASSERT_FALSE(entry) << bad;
+    EXPECT_EQ(entry.error(), "Zuzu can't start at login from this folder");
+  }
+}
+
+// The desktop's own settings switch an entry off inside the file rather than removing it.
+TEST(AutostartEntry, ReadsAsStartingOnlyWhenNoSettingSwitchedItOff) {
+  const std::string ours = *autostart_entry("/usr/bin/zuzu");
+  const std::string without_enabled = ours.substr(0, ours.find("X-GNOME-Autostart-enabled"));
+  const std::pair<std::string, bool> cases[] = {
+      {ours, true},
+      {ours + "Hidden=true\n", false},
+      {ours + "Hidden = 1\r\n", false},
+      {ours + "Hidden=yes\n", false},    // systemd's word for it
+      {ours + "Hidden=maybe\n", false},  // systemd skips the file
+      {ours + "Hidden=false\n", true},
+      {without_enabled + "X-GNOME-Autostart-enabled=false\n", false},
+      {without_enabled + "X-GNOME-Autostart-enabled=0\n", false},
+      {without_enabled, true},
+      // Twice: either value switching it off is enough.
+      {ours + "Hidden=true\nHidden=false\n", false},
+      // Only the entry's own group counts; comments are not keys.
+      {ours + "#Hidden=true\n[Desktop Action x]\nHidden=true\n", true},
+      {"[Desktop Action x]\nExec=/usr/bin/zuzu\n", false},
+      {"", false},
+      {"[Desktop Entry]\nType=Application\nExec=\n", false},
+  };
+  for (const auto& [text, starts] : cases) EXPECT_EQ(autostart_entry_starts(text), starts) << text;
+}
+
 }  // namespace
 }  // namespace zuzu

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app/startup.h"
+#include "core/desktop/desktop_prefs.h"
 #include "core/desktop/menus.h"
 #include "core/desktop/tray_icon.h"
 #include "desktop_fixture.h"
@@ -108,6 +109,35 @@ TEST(Menus, HideFromQuickMenuThenShowFromTray) {
   handle_menu_event(*f.core, "toggle");
   EXPECT_FALSE(f.fake.visible());
   EXPECT_EQ(find(f.fake.tray(), "toggle")->text, "Show Zuzu");
+}
+
+TEST(Menus, ShowFromTheTrayComesAtOnceWhileSheStepsAside) {
+  DesktopFixture f;
+  start_desktop_prefs(*f.core);
+  build_tray_menu(*f.core);
+  f.fake.show();
+  const auto toggle = [&] { return find(f.fake.tray(), "toggle")->text; };
+
+  f.fake.set_fullscreen(true);
+  ASSERT_FALSE(f.fake.visible());
+  EXPECT_EQ(toggle(), "Show Zuzu");
+  handle_menu_event(*f.core, "toggle");
+  EXPECT_TRUE(f.fake.visible());
+  EXPECT_EQ(toggle(), "Hide Zuzu");
+  // The next fullscreen window has her step aside again.
+  f.fake.set_fullscreen(false);
+  f.fake.set_fullscreen(true);
+  EXPECT_FALSE(f.fake.visible());
+
+  // Hidden by the user first, she is asked for the same way, and stays hidden after the
+  // fullscreen window leaves when she was not.
+  handle_menu_event(*f.core, "qm_hide");
+  handle_menu_event(*f.core, "toggle");
+  EXPECT_TRUE(f.fake.visible());
+  handle_menu_event(*f.core, "qm_hide");
+  f.fake.set_fullscreen(false);
+  EXPECT_FALSE(f.fake.visible());
+  EXPECT_EQ(toggle(), "Show Zuzu");
 }
 
 TEST(Menus, OpenScanLockAndQuit) {

@@ -188,13 +188,13 @@ def lock_from_the_tray_the_menu_and_the_shortcut_then_unlock(world, steps):
         wait_for_view(app, "chat", 30)
         desktop.key("Escape")
         locked_on_screen(steps, "unlocked-again", locked=False)
-        # 2. the quick menu: Open chat, (Scan, greyed), Pause, Lock Zuzu
+        # 2. the quick menu: Open chat, Scan (greyed, still a stop of the keys), Pause, Lock Zuzu
         win = desktop.geometry(desktop.main_window())
         x, y = centre(character(steps.shot("before-menu"), win))
         desktop.click(x, y, button=3)
         time.sleep(0.8)
         steps.shot("quick-menu")
-        desktop.key("Down", "Down", "Down", "Return")
+        desktop.key("Down", "Down", "Down", "Down", "Return")
         locked_on_screen(steps, "menu-locked")
         assert app.invoke("status")["lock"]["locked"]
         open_panel(app, steps, "lock-view-2")

@@ -2,16 +2,17 @@
 (the screen locker, logind's Lock and the sleep that is about to come), and steps aside while a
 fullscreen window covers her screen."""
 import os
+import signal
 import subprocess
 import time
 from pathlib import Path
 
 import desktop
-from access_journeys import click_row, finish, open_panel, padlock_pixels, settings_tab, start_fresh
+from access_journeys import click_row, finish, open_panel, padlock_pixels, row_box, settings_tab, start_fresh
 from journey import PIN, journey
 from webdriver import Driver
 from world import App
-from zuzu_screen import banana
+from zuzu_screen import banana, drawn_character
 
 HERE = Path(__file__).parent
 AUTOSTART = "autostart/trade.korvalle.zuzu.desktop"
@@ -64,19 +65,20 @@ class CitizenDesktop:
 class CitizenApp(App):
     """The program driven through the citizen desktop's WebDriver."""
 
-    def __init__(self, world, name, citizen):
+    def __init__(self, world, name, citizen, binary=None):
         super().__init__(world, name)
         self.citizen = citizen
+        self.binary = binary or world.app
 
     def start_driven(self):
         self.dir.mkdir(parents=True, exist_ok=True)
-        self.session = self.citizen.driver.session(self.world.app, ["--automation", *self.args()])
+        self.session = self.citizen.driver.session(self.binary, ["--automation", *self.args()])
         desktop.wait_until("the page's bridge", lambda: self.session.js(
             "return typeof window.__zuzu === 'object' && document.readyState === 'complete'"), 15)
         return desktop.main_window()
 
 
-def citizen_app(world, name):
+def citizen_app(world, name, binary=None):
     if not hasattr(world, "citizen"):
         world.citizen = CitizenDesktop(world)
         closing = world.close
@@ -85,7 +87,7 @@ def citizen_app(world, name):
             world.citizen.close()
             closing()
         world.close = close
-    return CitizenApp(world, name, world.citizen)
+    return CitizenApp(world, name, world.citizen, binary)
 
 
 def locked(app):
@@ -107,6 +109,33 @@ def padlock_on_screen(steps, step, shown):
 
 # ---- journeys ------------------------------------------------------------------------------
 
+def autostart_box(app):
+    return app.session.js("""return [...document.querySelectorAll('#settings label.row')]
+        .find((e) => e.textContent.startsWith('Start Zuzu')).querySelector('input').checked""")
+
+
+def launch_entry(world, entry, steps):
+    """Starts the entry as a session does, through GLib's desktop-app-info (`gio launch`), and
+    stops what it started once her window shows."""
+    home = world.citizen.dir / "launched"
+    home.mkdir(exist_ok=True)
+    env = dict(os.environ, XDG_CONFIG_HOME=str(world.citizen.config), XDG_DATA_HOME=str(home / "data"),
+               XDG_CACHE_HOME=str(home / "cache"))
+    with open(home / "launch.log", "w") as log:
+        # (a file, not a pipe: the program inherits it and outlives gio)
+        done = subprocess.run(["gio", "launch", str(entry)], env=env, stdout=log, stderr=subprocess.STDOUT, timeout=20)
+    assert done.returncode == 0, (home / "launch.log").read_text()
+    wid = desktop.main_window(20)
+    pid = int(desktop.sh("xdotool", "getwindowpid", str(wid)))
+    try:
+        assert os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(world.app), pid
+        desktop.wait_until("her picture", lambda: drawn_character(
+            steps.shot("started-by-the-entry"), desktop.geometry(wid)), 15, 0.5)
+    finally:
+        os.kill(pid, signal.SIGTERM)
+        desktop.wait_until("the started program to end", lambda: not os.path.exists(f"/proc/{pid}"), 10, 0.2)
+
+
 @journey
 def start_at_login_is_a_settings_box(world, steps):
     app = citizen_app(world, "citizen-autostart")
@@ -127,18 +156,66 @@ def start_at_login_is_a_settings_box(world, steps):
         assert f"\nExec={program}\n" in text, text
         assert text.startswith("[Desktop Entry]\nType=Application\n"), text
         assert subprocess.run(["desktop-file-validate", str(entry)], capture_output=True, text=True).stdout == ""
+        # Switched off by the desktop's own settings (the file stays), the box reads off, and
+        # ticking it writes the entry afresh.
+        for name, switched_off in (
+                ("hidden", text + "Hidden=true\n"),
+                ("gnome-disabled", text.replace("X-GNOME-Autostart-enabled=true", "X-GNOME-Autostart-enabled=false"))):
+            entry.write_text(switched_off)
+            click_on_tab_again(app)
+            row_box(app, "Start Zuzu when I log in")  # scrolled into sight for the picture
+            steps.shot(f"switched-off-{name}")
+            assert not autostart_box(app), f"the box reads on for an entry switched off ({name})"
+            click_row(app, "Start Zuzu when I log in")
+            desktop.wait_until("the entry written afresh", lambda: entry.read_text() == text, 5)
+            assert autostart_box(app)
         # Removed by hand, the box reads it when the view is drawn again.
         entry.unlink()
         click_on_tab_again(app)
-        assert not app.session.js("""return [...document.querySelectorAll('#settings label.row')]
-            .find((e) => e.textContent.startsWith('Start Zuzu')).querySelector('input').checked""")
+        assert not autostart_box(app)
         click_row(app, "Start Zuzu when I log in")
         desktop.wait_until("the entry again", entry.exists, 5)
         click_row(app, "Start Zuzu when I log in")
         desktop.wait_until("the entry to go", lambda: not entry.exists(), 5)
         steps.shot("settings-off-again")
+        click_row(app, "Start Zuzu when I log in")
+        desktop.wait_until("the entry for the launch", entry.exists, 5)
     finally:
         finish(app)
+    # What the box wrote starts her, read the way a session reads it.
+    try:
+        launch_entry(world, entry, steps)
+    finally:
+        entry.unlink(missing_ok=True)
+
+
+@journey
+def start_at_login_refuses_a_folder_it_cannot_start_from(world, steps):
+    # A "%" in the program's path: GLib and systemd look the program up by the Exec word before
+    # turning "%%" back into "%", so no entry would start her from here.
+    folder = world.work / "citizen" / "100% sure"
+    folder.mkdir(parents=True, exist_ok=True)
+    binary = folder / "zuzu-test-app"
+    if not binary.exists():
+        os.link(world.app, binary)  # the same file: /proc/self/exe names the path it ran from
+    app = citizen_app(world, "citizen-autostart-percent", str(binary))
+    entry = world.citizen.config / AUTOSTART
+    try:
+        start_fresh(app, linked=False)
+        app.invoke("lock_setup", {"secret": PIN, "touchId": False})
+        open_panel(app, steps, "panel")
+        settings_tab(app)
+        time.sleep(0.5)
+        click_row(app, "Start Zuzu when I log in")
+        shown = desktop.wait_until("the refusal", lambda: app.session.js(
+            "const t = document.getElementById('toast'); return t && !t.hidden ? t.innerText : null;"), 5, 0.1)
+        steps.shot("refused")
+        assert "Zuzu can't start at login from this folder" in shown, shown
+        assert not entry.exists(), entry.read_text()
+        assert not autostart_box(app)
+    finally:
+        finish(app)
+        entry.unlink(missing_ok=True)
 
 
 def click_on_tab_again(app):
@@ -189,6 +266,14 @@ def no_banana(image, where):
     return len(desktop.pixels_where(image, desktop.colourful, where)) < 50
 
 
+def shown_when_asked(world, steps, step, win):
+    desktop.wait_until("the tray's Show Zuzu", lambda: world.tray.labels()[0] == "Show Zuzu", 5, 0.3)
+    world.tray.choose("Show Zuzu")
+    desktop.wait_until("her on the screen at once", lambda: drawn_character(
+        steps.shot(f"shown-when-{step}"), win), 3, 0.3)
+    desktop.wait_until("the tray's Hide Zuzu", lambda: world.tray.labels()[0] == "Hide Zuzu", 5, 0.3)
+
+
 @journey
 def she_steps_aside_for_a_fullscreen_window(world, steps):
     app = citizen_app(world, "citizen-fullscreen")
@@ -209,6 +294,8 @@ def she_steps_aside_for_a_fullscreen_window(world, steps):
                  "body": "0.5 SOL → 1,000 PEEL", "at": int(time.time() * 1000)}
         world.service.call("POST", "/__dev/alerts", {"alert": alert})
         desktop.wait_until("the system notification", lambda: "Bought $PEEL" in world.notes_log.read_text(), 10)
+        # Away, the tray offers to show her, and asked, she comes at once, over the fullscreen window.
+        shown_when_asked(world, steps, "away", win)
         player.terminate()
         player.wait(5)
         player = None
@@ -219,6 +306,16 @@ def she_steps_aside_for_a_fullscreen_window(world, steps):
         after = banana(image, win)
         # the same spot; a mood may lift her picture by up to 4 px
         assert abs(after[0] - before[0]) <= 2 and abs(after[1] - before[1]) <= 4, (before, after)
+
+        # Hidden from the tray before a fullscreen window comes, she too comes at once when asked.
+        world.tray.choose("Hide Zuzu")
+        desktop.wait_until("her window to go", lambda: not desktop.find_windows("^Zuzu$"), 5, 0.2)
+        player = fullscreen_window()
+        time.sleep(1)
+        shown_when_asked(world, steps, "hidden", win)
+        player.terminate()
+        player.wait(5)
+        player = None
 
         # With the choice off she is not hidden: her window stays mapped (the window manager
         # stacks the fullscreen window over it).

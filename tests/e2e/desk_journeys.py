@@ -339,9 +339,10 @@ def greyed(image, box):
     return [label for label, value in zip(QUICK_MENU, ink) if value > darkest + 50]
 
 
-def choose(label, enabled):
-    """Picks an item with the arrow keys: Down walks the enabled items from the top."""
-    desktop.key(*["Down"] * (enabled.index(label) + 1), "Return")
+def choose(label):
+    """Picks an item with the arrow keys: Down walks every item from the top, greyed ones too,
+    so the same keys reach the same item whatever is greyed."""
+    desktop.key(*["Down"] * (QUICK_MENU.index(label) + 1), "Return")
 
 
 @journey
@@ -351,20 +352,19 @@ def every_quick_menu_item_does_its_part(world, steps):
         desktop.copy("")
         box, image = open_quick_menu(steps, "menu-unlocked", app)
         assert greyed(image, box) == ["Scan copied address"], greyed(image, box)
-        enabled = [l for l in QUICK_MENU if l != "Scan copied address"]
 
         # Pause, and the tray's item follows; the next menu's same item resumes.
-        choose("Pause", enabled)
+        choose("Pause")
         desktop.wait_until("the tray's Resume", lambda: "Resume" in world.tray.labels(), 10, 0.3)
         assert app.invoke("status")["paused"] is True
         open_quick_menu(steps, "menu-paused", app)
-        choose("Pause", enabled)  # now "Resume"
+        choose("Pause")  # now "Resume"
         desktop.wait_until("the tray's Pause", lambda: "Pause" in world.tray.labels(), 10, 0.3)
         assert app.invoke("status")["paused"] is False
 
         # Settings… opens the panel at the settings view.
         open_quick_menu(steps, "menu-settings", app)
-        choose("Settings…", enabled)
+        choose("Settings…")
         wait_for_panel(steps, "settings-open")
         desktop.wait_until("the settings view", lambda: view(app) == "settings", 10, 0.2)
         desktop.key("Escape")
@@ -372,7 +372,7 @@ def every_quick_menu_item_does_its_part(world, steps):
 
         # Hide Zuzu hides her; the tray then offers to show her again.
         open_quick_menu(steps, "menu-hide", app)
-        choose("Hide Zuzu", enabled)
+        choose("Hide Zuzu")
         desktop.wait_until("the window to hide", lambda: not desktop.find_windows("^Zuzu$"), 10)
         steps.shot("hidden")
         desktop.wait_until("the tray's Show Zuzu", lambda: world.tray.labels()[0] == "Show Zuzu", 10, 0.3)
@@ -381,8 +381,9 @@ def every_quick_menu_item_does_its_part(world, steps):
         desktop.wait_until("the tray's Hide", lambda: world.tray.labels()[0] == "Hide Zuzu", 10, 0.3)
         app.stop()
 
-        # Started as a user starts her, then locked: the lock item is greyed (the keys pass over
-        # it), and Quit Zuzu ends the program as a quit should.
+        # Started as a user starts her, then locked: the lock item is greyed, and chosen with the
+        # keys it does nothing and leaves the menu open; Quit Zuzu, the same keys away as ever,
+        # ends the program as a quit should.
         tray_items = lambda: world.watcher_log.read_text().count("\nitem ")
         before = tray_items()
         app.start()
@@ -391,7 +392,13 @@ def every_quick_menu_item_does_its_part(world, steps):
         locked_on_screen(steps, "locked")
         box, image = open_quick_menu(steps, "menu-locked")
         assert greyed(image, box) == ["Scan copied address", "Lock Zuzu"], greyed(image, box)
-        choose("Quit Zuzu", [l for l in enabled if l != "Lock Zuzu"])
+        choose("Lock Zuzu")
+        time.sleep(0.6)
+        steps.shot("greyed-chosen")
+        assert any(desktop.geometry(w) == box for w in desktop.find_windows("^Zuzu$")), \
+            "the menu closed on a greyed item"
+        assert app.running()
+        desktop.key("Down", "Down", "Down", "Return")  # from Lock Zuzu to Quit Zuzu
         desktop.wait_until("the program to end", lambda: not app.running(), 15, 0.3)
         assert app.proc.returncode == 0, app.proc.returncode
         desktop.wait_until("its window to go", lambda: not desktop.find_windows("^Zuzu$"), 10, 0.3)

@@ -87,6 +87,11 @@ class Core : public std::enable_shared_from_this<Core> {
   Guarded<DesktopPrefs> desktop_prefs;
   // The active window is fullscreen on the character's screen (the platform's watch says so).
   std::atomic<bool> fullscreen_active{false};
+  // The user asked to see her while she stepped aside for that window: she stays until the
+  // watch's answer changes.
+  std::atomic<bool> shown_over_fullscreen{false};
+  // The user hid her from a menu; the tray's toggle then reads "Show Zuzu".
+  std::atomic<bool> hidden_by_user{false};
   std::atomic<bool> paused{false};
   // The page said `ready` (its first layout is done), so the show-fallback has nothing to do.
   std::atomic<bool> page_ready{false};

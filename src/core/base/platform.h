@@ -173,7 +173,8 @@ class SessionSignals {
 class LoginStart {
  public:
   virtual ~LoginStart() = default;
-  // Read from the system each time: the user may remove the entry by other means.
+  // Read from the system each time: the user may remove the entry, or the desktop's settings
+  // switch it off, by other means.
   [[nodiscard]] virtual bool enabled() = 0;
   [[nodiscard]] virtual std::expected<void, std::string> set_enabled(bool on) = 0;
 };

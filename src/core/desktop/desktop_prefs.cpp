@@ -63,14 +63,21 @@ void start_desktop_prefs(Core& core) {
     auto core = weak.lock();
     if (!core || core->stopping) return;
     core->fullscreen_active = fullscreen;
+    core->shown_over_fullscreen = false;
     apply_out_of_the_way(*core);
   });
 }
 
 void apply_out_of_the_way(Core& core) {
   if (!core.platform.window) return;
-  const bool away = core.fullscreen_active.load() && core.desktop_prefs.read().hide_fullscreen;
+  const bool away = core.fullscreen_active.load() && !core.shown_over_fullscreen.load() &&
+                    core.desktop_prefs.read().hide_fullscreen;
   core.platform.window->set_away(away);
+  // The toggle says what choosing it does, and while she is away it brings her.
+  if (core.platform.menus) {
+    core.platform.menus->set_tray_text(
+        "toggle", away || core.hidden_by_user.load() ? "Show Zuzu" : "Hide Zuzu");
+  }
 }
 
 Result cmd_desktop_prefs(Core& core, const Args&) {

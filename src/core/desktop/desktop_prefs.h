@@ -20,8 +20,8 @@ inline constexpr std::string_view kDesktopPrefsFile = "desktop.json";
 // watch.
 void start_desktop_prefs(Core& core);
 
-// Hides the character while a fullscreen window covers her screen and the choice is on;
-// brings her back otherwise.
+// Hides the character while a fullscreen window covers her screen and the choice is on, unless
+// the user asked to see her since; brings her back otherwise. The tray's toggle follows.
 void apply_out_of_the_way(Core& core);
 
 // {"autostart": bool, "hideFullscreen": bool}

@@ -1,6 +1,7 @@
 #include "core/desktop/menus.h"
 
 #include "core/base/core.h"
+#include "core/desktop/desktop_prefs.h"
 #include "core/desktop/pause.h"
 #include "core/desktop/tray_icon.h"
 #include "core/lock/lock_manager.h"
@@ -34,11 +35,22 @@ std::optional<std::string> clipboard_address(Core& core) {
 }
 
 void show_main(Core& core) {
-  if (core.platform.window) core.platform.window->show();
+  core.hidden_by_user = false;
+  // Asked for while she steps aside for a fullscreen window, she comes at once rather than when
+  // that window leaves.
+  const bool over_fullscreen = core.fullscreen_active.load();
+  if (over_fullscreen) core.shown_over_fullscreen = true;
+  apply_out_of_the_way(core);
+  if (core.platform.window) {
+    core.platform.window->show();
+    // A fullscreen window stays above all others while it has the focus, hers included.
+    if (over_fullscreen) core.platform.window->focus();
+  }
   if (core.platform.menus) core.platform.menus->set_tray_text("toggle", "Hide Zuzu");
 }
 
 void hide_main(Core& core) {
+  core.hidden_by_user = true;
   if (core.platform.window) core.platform.window->hide();
   if (core.platform.menus) core.platform.menus->set_tray_text("toggle", "Show Zuzu");
 }

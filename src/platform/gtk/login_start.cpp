@@ -36,8 +36,13 @@ XdgLoginStart::XdgLoginStart()
       path_(dir_ + "/" + std::string(kAutostartFile)) {}
 
 bool XdgLoginStart::enabled() {
-  std::error_code ec;
-  return std::filesystem::exists(path_, ec);
+  // The file alone is not the answer: the desktop's own settings switch an entry off inside it.
+  gchar* text = nullptr;
+  gsize size = 0;
+  if (!g_file_get_contents(path_.c_str(), &text, &size, nullptr)) return false;
+  const bool starts = autostart_entry_starts(std::string_view(text, size));
+  g_free(text);
+  return starts;
 }
 
 std::expected<void, std::string> XdgLoginStart::set_enabled(bool on) {

@@ -15,6 +15,11 @@ namespace zuzu::gtk {
 namespace {
 
 constexpr const char* kIdKey = "zuzu-menu-id";
+constexpr const char* kGreyedKey = "zuzu-menu-greyed";
+
+bool greyed(GtkWidget* item) {
+  return item && g_object_get_data(G_OBJECT(item), kGreyedKey) != nullptr;
+}
 
 struct Accelerator {
   guint key;
@@ -72,7 +77,7 @@ TrayMenus::~TrayMenus() {
 }
 
 GtkWidget* TrayMenus::build_menu(const std::vector<MenuItem>& items,
-                                 std::map<std::string, GtkWidget*>* ids) {
+                                 std::map<std::string, GtkWidget*>* ids, bool keep_places) {
   GtkWidget* menu = gtk_menu_new();
   labels_group();
   for (const auto& item : items) {
@@ -92,7 +97,18 @@ GtkWidget* TrayMenus::build_menu(const std::vector<MenuItem>& items,
         gtk_widget_add_accelerator(widget, "activate", accel_labels_, accel->key, accel->mods,
                                    GTK_ACCEL_VISIBLE);
       }
-      gtk_widget_set_sensitive(widget, item.enabled);
+      if (!item.enabled && keep_places) {
+        // GTK's arrow keys pass over an insensitive item, so the item stays sensitive and only
+        // its label is drawn greyed; a screen reader hears that it is unavailable. (Themes give
+        // a menu's labels the item's colour whatever the label's own state: the opacity greys.)
+        GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
+        gtk_widget_set_sensitive(label, FALSE);
+        gtk_widget_set_opacity(label, 0.5);
+        g_object_set_data(G_OBJECT(widget), kGreyedKey, GINT_TO_POINTER(1));
+        atk_object_set_description(gtk_widget_get_accessible(widget), "unavailable");
+      } else {
+        gtk_widget_set_sensitive(widget, item.enabled);
+      }
       g_object_set_data_full(G_OBJECT(widget), kIdKey, g_strdup(item.id.c_str()), g_free);
       g_signal_connect(widget, "activate", G_CALLBACK(on_activate), this);
       if (ids) (*ids)[item.id] = widget;
@@ -105,8 +121,24 @@ GtkWidget* TrayMenus::build_menu(const std::vector<MenuItem>& items,
 
 void TrayMenus::on_activate(GtkMenuItem* item, gpointer self) {
   auto* me = static_cast<TrayMenus*>(self);
+  if (greyed(GTK_WIDGET(item))) return;
   const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kIdKey));
   if (id && me->on_choice) me->on_choice(id);
+}
+
+// Return or Space on a greyed item: the menu stays open, as for any item that cannot act.
+gboolean TrayMenus::on_activate_current(GtkMenuShell* menu, gboolean, gpointer) {
+  if (greyed(gtk_menu_shell_get_selected_item(menu))) {
+    g_signal_stop_emission_by_name(menu, "activate-current");
+  }
+  return FALSE;
+}
+
+// A click on a greyed item, likewise.
+gboolean TrayMenus::on_button_release(GtkWidget*, GdkEventButton* event, gpointer) {
+  GtkWidget* widget = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event));
+  while (widget && !GTK_IS_MENU_ITEM(widget)) widget = gtk_widget_get_parent(widget);
+  return greyed(widget) ? TRUE : FALSE;
 }
 
 void TrayMenus::set_tray(const std::vector<MenuItem>& items) {
@@ -158,7 +190,11 @@ void TrayMenus::popup_quick_menu(const std::vector<MenuItem>& items) {
   call_on_ui([this, &items] {
     // The previous menu has done its work by now; a new one reflects the state of this moment.
     if (quick_menu_) gtk_widget_destroy(quick_menu_);
-    quick_menu_ = build_menu(items, nullptr);
+    // Every item keeps its place among the arrow keys' stops, greyed or not: the same keys
+    // reach the same item whatever the lock or the clipboard greyed this time.
+    quick_menu_ = build_menu(items, nullptr, true);
+    g_signal_connect(quick_menu_, "activate-current", G_CALLBACK(on_activate_current), nullptr);
+    g_signal_connect(quick_menu_, "button-release-event", G_CALLBACK(on_button_release), nullptr);
     GtkWidget* top = GTK_WIDGET(window_.gtk_window());
     gtk_menu_attach_to_widget(GTK_MENU(quick_menu_), top, nullptr);
     GdkWindow* gdk_window = gtk_widget_get_window(top);

@@ -35,8 +35,14 @@ class TrayMenus final : public Menus {
   [[nodiscard]] std::string icon_path() const { return icon_path_; }
 
  private:
-  GtkWidget* build_menu(const std::vector<MenuItem>& items, std::map<std::string, GtkWidget*>* ids);
+  // `keep_places`: a disabled item stays a stop of the arrow keys, drawn greyed and doing nothing
+  // (see popup_quick_menu). The tray's menu travels over D-Bus, where only true sensitivity means
+  // anything, so it leaves this off.
+  GtkWidget* build_menu(const std::vector<MenuItem>& items, std::map<std::string, GtkWidget*>* ids,
+                        bool keep_places = false);
   static void on_activate(GtkMenuItem* item, gpointer self);
+  static gboolean on_activate_current(GtkMenuShell* menu, gboolean, gpointer);
+  static gboolean on_button_release(GtkWidget* menu, GdkEventButton* event, gpointer);
   GtkAccelGroup* labels_group();
 
   MainWindow& window_;
