@@ -11,7 +11,7 @@ import type { ViewPlugin, ViewServices } from './views';
 import { h, heading, loadingDots, muted } from './widgets';
 import {
   EXPIRED_MESSAGE, IDLE_MESSAGE, RELOCKED_MESSAGE, balance, countdown, quoteRows, readSettings, settingsForm,
-  settingsPatch, shortAddress, trustedState, type Settings,
+  settingsPatch, settingsProblems, shortAddress, trustedState, type Settings, type SettingsField,
 } from './walletText';
 
 export type Section = 'balances' | 'withdraw' | 'bridge' | 'settings' | 'trusted';
@@ -565,7 +565,18 @@ export class WalletView {
       i.value = value;
       return i;
     };
-    const labelled = (label: string, i: HTMLInputElement): HTMLElement => h('label', { class: 'field' }, h('span', {}, label), i);
+    // Each checked field has its complaint line right under it, tied to its inputs for screen readers.
+    const problems = new Map<SettingsField, { line: HTMLElement; inputs: HTMLInputElement[] }>();
+    const problemLine = (key: SettingsField, ...inputs: HTMLInputElement[]): HTMLElement => {
+      const line = h('p', { class: 'fielderr', id: `wset-${key}`, hidden: true });
+      for (const i of inputs) i.setAttribute('aria-describedby', line.id);
+      problems.set(key, { line, inputs });
+      return line;
+    };
+    const labelled = (label: string, i: HTMLInputElement, key?: SettingsField): HTMLElement[] => [
+      h('label', { class: 'field' }, h('span', {}, label), i),
+      ...(key ? [problemLine(key, i)] : []),
+    ];
     const presets = input(f.presets, { placeholder: '0.1, 0.25, 0.5' });
     const buySlip = input(f.buySlip);
     const sellSlip = input(f.sellSlip);
@@ -582,12 +593,17 @@ export class WalletView {
     const form = h(
       'form', {},
       h('h4', {}, 'Buying'),
-      labelled('Buy presets (SOL)', presets), labelled('Buy slippage %', buySlip), labelled('Sell slippage %', sellSlip),
+      ...labelled('Buy presets (SOL)', presets),
+      ...labelled('Buy slippage %', buySlip, 'buySlip'),
+      ...labelled('Sell slippage %', sellSlip, 'sellSlip'),
       h('h4', {}, 'Exit plan (new positions)'),
       h('label', { class: 'row' }, exitsOn, h('span', {}, 'Automatic exits on')),
-      ...tps.map((t, i) => h('div', { class: 'tp' }, h('span', {}, `TP ${i + 1}`), t.mult, h('span', {}, '× sell'), t.pct, h('span', {}, '%'))),
-      labelled('Stop-loss (% down from entry, empty = none)', stopLoss),
-      labelled('Trailing stop % (empty = off)', trail),
+      ...tps.flatMap((t, i) => [
+        h('div', { class: 'tp' }, h('span', {}, `TP ${i + 1}`), t.mult, h('span', {}, '× sell'), t.pct, h('span', {}, '%')),
+        problemLine(`tp${i}`, t.mult, t.pct),
+      ]),
+      ...labelled('Stop-loss (% down from entry, empty = none)', stopLoss, 'stopLoss'),
+      ...labelled('Trailing stop % (empty = off)', trail, 'trail'),
       save, note,
       muted("Changes are clamped to the bot's safe ranges, and you get a Telegram notice for every change made from the desktop."),
     );
@@ -595,10 +611,30 @@ export class WalletView {
     form.addEventListener('submit', (ev) => {
       ev.preventDefault();
       if (save.disabled) return;
-      const patch = settingsPatch({
+      const typed = {
         presets: presets.value, buySlip: buySlip.value, sellSlip: sellSlip.value, exitsOn: exitsOn.checked,
         tps: tps.map((t) => ({ mult: t.mult.value, pct: t.pct.value })), stopLoss: stopLoss.value, trail: trail.value,
-      });
+      };
+      // A figure that can't be read is refused where it was typed: sent on, it would arrive as
+      // null, which the service takes as "none" and quietly clears the setting.
+      const found = settingsProblems(typed);
+      let first: HTMLInputElement | null = null;
+      for (const [key, { line, inputs }] of problems) {
+        const text = found[key];
+        line.textContent = text ?? '';
+        line.hidden = !text;
+        for (const i of inputs) {
+          if (text) i.setAttribute('aria-invalid', 'true');
+          else i.removeAttribute('aria-invalid');
+        }
+        if (text) first ??= inputs[0] ?? null;
+      }
+      if (first) {
+        note.textContent = 'Nothing saved — fix the marked field.';
+        first.focus();
+        return;
+      }
+      const patch = settingsPatch(typed);
       save.disabled = true;
       note.textContent = 'Saving…';
       void this.call('settings', { patch }, note).then((r) => {

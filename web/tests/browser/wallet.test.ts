@@ -117,6 +117,28 @@ describe('wallet view', () => {
     expect(await texts(page, '#wallet .subtabs button.on')).toEqual(['Settings']);
     await page.close();
   });
+  it('saves a stop-loss typed with "%", and refuses one it cannot read beside its field, sending nothing', async () => {
+    const saved = { ok: { settings: OVERVIEW.settings, changed: ['Exit plan'] } };
+    const page = await open({ answers: { wallet_state: OPEN_STATE, wallet_open: { ok: {} }, wallet_call: [{ ok: OVERVIEW }, saved] } });
+    await unlockWallet(page);
+    await page.click('#wallet .subtabs button:has-text("Settings")');
+    const stopLoss = '#wallet label.field:has-text("Stop-loss") input';
+    await page.fill(stopLoss, ' 20 %');
+    await page.click('#wallet button:has-text("Save settings")');
+    await page.waitForFunction(() => document.querySelector('#wallet form .note')?.textContent === '✅ Saved: Exit plan');
+    expect((await calls(page, 'wallet_call')).at(-1)).toMatchObject({ action: 'settings', body: { patch: { exits: { slMult: 0.8 } } } });
+
+    const sent = (await calls(page, 'wallet_call')).length;
+    await page.fill(stopLoss, 'twenty');
+    await page.click('#wallet button:has-text("Save settings")');
+    expect(await texts(page, '#wallet .fielderr:not([hidden])')).toEqual(['Type a number, like 20 or 20% — or leave it empty.']);
+    expect(await page.getAttribute(stopLoss, 'aria-invalid')).toBe('true');
+    expect(await page.evaluate(() => document.activeElement?.closest('label')?.textContent)).toContain('Stop-loss');
+    expect(await page.textContent('#wallet form .note')).toBe('Nothing saved — fix the marked field.');
+    expect(await calls(page, 'wallet_call')).toHaveLength(sent);
+    await page.close();
+  });
+
   it('shows the idle relock on its PIN screen, bridges after a quote, and removes a trusted address on the second press', async () => {
     const overview = {
       ...OVERVIEW, bridge: true,
