@@ -1,6 +1,7 @@
 // Reactions to core events and window notifications.
 
 import { listen, win } from './bridge';
+import { DropDowns, LIST_BLUR_MS } from './dropDowns';
 import { endDrag } from './input';
 import { closePanel, openPanel, refreshStatus, setUnread, showView } from './panel';
 import { currentView, hooks, page, panelOpen, ui } from './page';
@@ -103,11 +104,15 @@ export function subscribeWindow(): void {
   // A finished fade or pop-in has drawn its translucent edges over themselves many times: a
   // shell that keeps old pixels draws them once more, afresh.
   for (const type of ['transitionend', 'animationend']) document.addEventListener(type, win.repaint);
+  const closeUnlessFocused = (): void => {
+    if (!document.hasFocus() && page.busy === 0 && !page.dragging && panelOpen()) void closePanel();
+  };
+  // A list that took the focus and closed without giving it back (its choice's focus-in may take
+  // a moment to arrive, so this waits longer than a plain focus loss does).
+  const lists = new DropDowns(ui.el.panel, () => setTimeout(closeUnlessFocused, LIST_BLUR_MS));
+  win.on('focus', () => lists.focused());
   win.on('blur', () => {
-    setTimeout(() => {
-      // A drop-down's list is a window of its own: opening it takes the focus from the page.
-      const choosing = document.activeElement instanceof HTMLSelectElement && ui.el.panel.contains(document.activeElement);
-      if (!document.hasFocus() && page.busy === 0 && !page.dragging && !choosing && panelOpen()) void closePanel();
-    }, BLUR_CLOSE_MS);
+    if (lists.claimBlur()) return;
+    setTimeout(closeUnlessFocused, BLUR_CLOSE_MS);
   });
 }
