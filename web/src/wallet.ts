@@ -76,6 +76,12 @@ export class WalletView {
     return walletLocked(e) ? this.svc.present(e).text : this.svc.errorAfterCall(e);
   }
 
+  /** Biometrics are available and the policy lets them open the wallet. */
+  private bioOffered(): boolean {
+    const lock = this.svc.status().lock;
+    return lock.bio && lock.policy.touchId;
+  }
+
   currentSection(): Section {
     return this.section;
   }
@@ -177,7 +183,8 @@ export class WalletView {
       h(
         'ul',
         { class: 'muted' },
-        h('li', {}, 'Your PIN (or Touch ID) every time you open this tab; it relocks after 2 minutes idle'),
+        // Touch ID is named only where it is offered (never on Linux, which has none)
+        h('li', {}, `Your PIN${this.bioOffered() ? ' (or Touch ID)' : ''} every time you open this tab; it relocks after 2 minutes idle`),
         h('li', {}, 'Every withdrawal also needs a ✅ in @korvallebot (unless the address is on your trusted list)'),
         h('li', {}, "All the bot's limits still apply: new-address cooldown, daily caps, the audit log"),
         h('li', {}, 'Keys and seeds can never be exported from the desktop'),
@@ -250,8 +257,7 @@ export class WalletView {
   private pinScreen(message?: string): void {
     const field = secretField('PIN');
     const open = h('button', { type: 'submit', class: 'p' }, 'Open wallet');
-    const bio = this.svc.status().lock.bio && this.svc.status().lock.policy.touchId;
-    const touch = bio ? h('button', { type: 'button', class: 'g' }, 'Use Touch ID') : null;
+    const touch = this.bioOffered() ? h('button', { type: 'button', class: 'g' }, 'Use Touch ID') : null;
     const note = h('p', { class: 'muted note' });
     const form = h('form', { class: 'pinform' }, field, open, touch, note);
     this.draw(

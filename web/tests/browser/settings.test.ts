@@ -47,7 +47,7 @@ describe('settings view', () => {
       "Zuzu's outfit",
       '[] hat', '[] eyes', '[] neck', '[] top',
       '[always] glow',
-      'A light outline + soft glow so Zuzu stays visible on black (X, dark mode) and busy backgrounds. Auto would glow only over dark backgrounds, but that needs Screen Recording permission, so for now it glows like Always.',
+      "A light outline + soft glow so Zuzu stays visible on black (X, dark mode) and busy backgrounds. Auto would glow only over dark backgrounds, but Zuzu can't see what's behind her window, so for now it glows like Always.",
       'Account',
       'This desktop is linked. Revoke it any time in the bot (/desktop) or on korvalle.trade/account.',
       'Unlink this desktop',

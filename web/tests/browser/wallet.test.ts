@@ -107,6 +107,20 @@ describe('wallet view', () => {
     expect(await page.textContent('#wallet .note')).toBe('The last request was declined in Telegram.');
     await page.close();
 
+    // Touch ID is promised only where the core offers it
+    const offered: [string, FakeConfig['status'], string][] = [
+      ['no biometrics (Linux)', UNLOCKED, 'Your PIN every time you open this tab; it relocks after 2 minutes idle'],
+      ['biometrics, policy off', { ...UNLOCKED, lock: { ...UNLOCKED.lock, bio: true } }, 'Your PIN every time you open this tab; it relocks after 2 minutes idle'],
+      ['biometrics in use', { ...UNLOCKED, lock: { ...UNLOCKED.lock, bio: true, policy: { touchId: true } } }, 'Your PIN (or Touch ID) every time you open this tab; it relocks after 2 minutes idle'],
+    ];
+    for (const [how, status, line] of offered) {
+      page = await open({ status, answers: { wallet_state: { ok: { enabled: false } } } });
+      await emit(page, 'open', 'wallet');
+      await page.waitForSelector('#wallet ul li');
+      expect([how, (await texts(page, '#wallet ul li'))[0]]).toEqual([how, line]);
+      await page.close();
+    }
+
     page = await open({ answers: { wallet_state: { ok: { enabled: true, keyMatches: true, session: true } }, wallet_call: { ok: OVERVIEW } } });
     await page.evaluate(() => (window as any).__zuzuTest.sayPhrase('buy_filled', { ticker: '$ZUZU', got: '1', spent: '1' }, {}));
     await page.click('#bubble .acts button:has-text("Set TP 2×")');
