@@ -417,6 +417,21 @@ describe('positions', () => {
     ],
   };
 
+  it("moves the focus to the list's first control once it has loaded", async () => {
+    const cases: [string, { ok?: unknown; err?: string }, string][] = [
+      ['positions', { ok: OPEN }, '🤚 Hold'],
+      ['a failure', { err: 'E_NET' }, 'Retry'],
+    ];
+    for (const [what, a, first] of cases) {
+      const page = await open({ answers: { positions: { ...a, delayMs: 150 } } });
+      await emit(page, 'open', 'positions');
+      await page.waitForSelector('#plist button');
+      await sleep(50);
+      expect([what, await page.evaluate(() => document.activeElement?.textContent)]).toEqual([what, first]);
+      await page.close();
+    }
+  });
+
   it('lists positions with their holds, profits and controls', async () => {
     const page = await open({ answers: { positions: { ok: OPEN }, set_hold: { ok: { ok: true } } } });
     await emit(page, 'open', 'positions');
