@@ -24,6 +24,8 @@ export const WAIT_DEFAULT_MS = 120_000;
 export const STATUS_GRACE_MS = 60_000;
 export const COPIED_MS = 1800;
 export const REMOVE_ARM_MS = 3000;
+/** How long a withdrawal's outcome stays in view, as long as the note said beside it. */
+export const OUTCOME_MS = 5000;
 
 interface Wallet { label: string; isDefault: boolean; balance: number | null; address: string }
 interface Chain { chain: string; name: string; unit: string; wallets: Wallet[] }
@@ -498,9 +500,11 @@ export class WalletView {
             note.textContent = r.dryRun === true
               ? `🧪 Dry run — ${amt} planned, nothing sent.`
               : `✅ Sent ${amt}${hash ? ` · tx ${shortAddress(hash)}` : ''}`;
-            this.svc.say(`Sent ${amt}. ✅`, { level: 'good', ms: 5000 });
+            this.svc.say(`Sent ${amt}. ✅`, { level: 'good', ms: OUTCOME_MS });
             this.svc.mood('happy', 2500);
-            void this.loadOverview();
+            // The new balances wait until the outcome has been read: reloading redraws the form.
+            const epoch = this.epoch;
+            this.after(() => void (epoch === this.epoch && this.loadOverview()), OUTCOME_MS);
           } else if (status === 'rejected') {
             note.textContent = '❌ Rejected in Telegram — nothing was sent.';
           } else if (status === 'expired') {

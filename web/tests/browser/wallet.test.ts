@@ -97,6 +97,36 @@ describe('wallet view', () => {
     await page.close();
   });
 
+  it("keeps a sent withdrawal's outcome in view for its note's time before the balances reload", async () => {
+    const page = await open({
+      answers: {
+        wallet_state: OPEN_STATE, wallet_open: { ok: {} },
+        wallet_call: [
+          { ok: OVERVIEW },
+          { ok: { id: 'w1', amount: '0.5 SOL', expiresAt: Date.now() + 120_000, trusted: true } },
+          { ok: { status: 'sent', amount: '0.5 SOL', hash: '5xYzAbCdEfGh1234' } },
+          { ok: OVERVIEW },
+        ],
+      },
+    });
+    await unlockWallet(page);
+    await page.click('#wallet .subtabs button:has-text("Withdraw")');
+    await page.fill('#wallet input[aria-label="Destination address"]', ADDR);
+    await page.fill('#wallet input[aria-label="Amount"]', '0.5');
+    await page.click('#wallet button:has-text("Withdraw…")');
+    const sent = '✅ Sent 0.5 SOL · tx 5xYzAb…1234';
+    await page.waitForFunction((t) => document.querySelector('#wallet form .note')?.textContent === t, sent, { timeout: 5000 });
+    const shownAt = Date.now();
+    const overviews = async (): Promise<number> => (await calls(page, 'wallet_call')).filter((c: any) => c.action === 'overview').length;
+    await page.waitForTimeout(4000);
+    expect(await page.textContent('#wallet form .note')).toBe(sent);
+    expect(await overviews()).toBe(1);
+    await page.waitForFunction(() => document.querySelector('#wallet form .note')?.textContent === '', undefined, { timeout: 3000 });
+    expect(Date.now() - shownAt).toBeGreaterThanOrEqual(4900);
+    expect(await overviews()).toBe(2);
+    await page.close();
+  });
+
   it('asks for controls on a desktop whose key changed, and prefills TP 1 from a chip', async () => {
     let page = await open({ answers: { wallet_state: { ok: { enabled: true, keyMatches: false, last: 'rejected' } } } });
     await emit(page, 'open', 'wallet');
