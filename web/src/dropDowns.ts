@@ -1,7 +1,7 @@
 // Whether a drop-down's list is showing. WebKitGTK shows the list as a native menu that holds the
 // pointer and keyboard, so the window reports a focus loss the moment it opens; that loss must not
-// close the panel. The page cannot see the list itself, only what opens it (a press on the
-// drop-down, or one of its opening keys) and what follows its closing (the window's focus coming
+// close the panel. The page cannot see the list itself, only what opens it (a press or click on
+// the drop-down, or one of its opening keys) and what follows its closing (the window's focus coming
 // back, a choice, or any input reaching the page again, which the open list would have taken).
 // So a focus loss counts as the list's only when it follows an opening gesture at once, and the
 // exception ends with the first sign of the list being gone. Whether the drop-down still holds the
@@ -38,9 +38,11 @@ export class DropDowns {
     };
     root.addEventListener('pointerdown', press, true);
     root.addEventListener('mousedown', press, true);
+    // WebKitGTK opens the list as the button comes up, which may be well after the press
+    root.addEventListener('click', (e) => e.button === 0 && isDropDown(e.target) && this.opening(), true);
     root.addEventListener('keydown', (e) => (isDropDown(e.target) && opensList(e) ? this.opening() : this.closed()), true);
+    // (Not the drop-down's blur: WebKit sends it as the window's focus goes to the list.)
     root.addEventListener('change', () => this.closed(), true);
-    root.addEventListener('focusout', (e) => isDropDown(e.target) && this.closed(), true);
   }
 
   private opening(): void {

@@ -225,6 +225,7 @@ describe('settings view', () => {
     // What the page sees of a list: the gesture on the drop-down, then the window's focus loss.
     const cases: [string, string, boolean][] = [
       ['a press', 'mousedown', true],
+      ['a click (the list opens as the button comes up)', 'click', true],
       ['Space', ' ', true],
       ['Alt+Down', 'Alt+ArrowDown', true],
       ['Down alone (steps to the next choice, no list)', 'ArrowDown', false],
@@ -237,8 +238,8 @@ describe('settings view', () => {
       await page.focus(glow);
       await page.$eval(glow, (sel, g) => {
         const [key, button] = g.split(':');
-        sel.dispatchEvent(key === 'mousedown'
-          ? new MouseEvent('mousedown', { bubbles: true, button: Number(button ?? 0) })
+        sel.dispatchEvent(key === 'mousedown' || key === 'click'
+          ? new MouseEvent(key, { bubbles: true, button: Number(button ?? 0) })
           : new KeyboardEvent('keydown', { bubbles: true, key: key!.replace('Alt+', ''), altKey: key!.startsWith('Alt+') }));
         (window as any).__fake.win('blur');
       }, gesture);
