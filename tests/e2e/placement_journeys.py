@@ -137,10 +137,16 @@ def clicks_beside_her_shapes_reach_the_window_behind(world, steps):
             drawn = alert_bubble_pixels(image, "good", win)
             return (image, win, desktop.bounding_box(drawn)) if len(drawn) > 2000 else None
         image, win, bubble = desktop.wait_until("the alert bubble", bubble_up, 15, 0.2)
+        # Her window leaves the bubble's shadow room to fade out: beside the bubble, the window's
+        # first column of pixels matches the desktop's just outside it, with no edge between them.
+        bx, by, bw, bh = bubble
+        if bx + bw < win[0] + win[2] - BOX_W:  # on her left, the window's left border is the bubble's
+            step = max(abs(a - b) for y in range(by, by + bh)
+                       for a, b in zip(image.getpixel((win[0], y)), image.getpixel((win[0] - 1, y))))
+            assert step <= 2, f"the bubble's shadow ends in an edge at the window's border ({step} levels)"
         # the pointer rests on the bubble, as a reader's does, which keeps it up
         on_bubble = centre(bubble)
         desktop.move(*on_bubble)
-        bx, by, bw, bh = bubble
         if win[1] + win[3] - (by + bh) >= 16:
             empty = (bx + bw // 2, (by + bh + win[1] + win[3]) // 2)
         elif by - win[1] >= 16:
