@@ -38,8 +38,9 @@ export class DropDowns {
     };
     root.addEventListener('pointerdown', press, true);
     root.addEventListener('mousedown', press, true);
-    // WebKitGTK opens the list as the button comes up, which may be well after the press
-    root.addEventListener('click', (e) => e.button === 0 && isDropDown(e.target) && this.opening(), true);
+    // WebKitGTK opens the list as the button comes up, which may be well after the press (a click
+    // a label passes on to its drop-down has no count of presses, and opens nothing)
+    root.addEventListener('click', (e) => e.button === 0 && e.detail > 0 && isDropDown(e.target) && this.opening(), true);
     root.addEventListener('keydown', (e) => (isDropDown(e.target) && opensList(e) ? this.opening() : this.closed()), true);
     // (Not the drop-down's blur: WebKit sends it as the window's focus goes to the list.)
     root.addEventListener('change', () => this.closed(), true);

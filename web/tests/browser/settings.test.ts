@@ -230,6 +230,7 @@ describe('settings view', () => {
       ['Alt+Down', 'Alt+ArrowDown', true],
       ['Down alone (steps to the next choice, no list)', 'ArrowDown', false],
       ['a right press', 'mousedown:2', false],
+      ["a label's click passed on to its drop-down", 'click:0:0', false],
     ];
     const openList = async (gesture: string): Promise<void> => {
       await page.evaluate(() => (window as any).__fake.win('focus'));
@@ -237,9 +238,9 @@ describe('settings view', () => {
       await page.waitForFunction(() => !(document.getElementById('settings') as HTMLElement).hidden);
       await page.focus(glow);
       await page.$eval(glow, (sel, g) => {
-        const [key, button] = g.split(':');
+        const [key, button, detail] = g.split(':');
         sel.dispatchEvent(key === 'mousedown' || key === 'click'
-          ? new MouseEvent(key, { bubbles: true, button: Number(button ?? 0) })
+          ? new MouseEvent(key, { bubbles: true, button: Number(button ?? 0), detail: Number(detail ?? 1) })
           : new KeyboardEvent('keydown', { bubbles: true, key: key!.replace('Alt+', ''), altKey: key!.startsWith('Alt+') }));
         (window as any).__fake.win('blur');
       }, gesture);
