@@ -1,6 +1,7 @@
 """Where Zuzu's window sits among the others on the desktop: clicks beside what she draws reach
 the window behind her, her popups open on the side with room when she stands in a corner, and her
-panel closes when another window takes the focus, but not for her own confirmation dialog."""
+panel closes when another window takes the focus, but not for her own confirmation dialog or while
+one of her drop-downs shows its list."""
 import re
 import subprocess
 import time
@@ -136,10 +137,16 @@ def clicks_beside_her_shapes_reach_the_window_behind(world, steps):
             drawn = alert_bubble_pixels(image, "good", win)
             return (image, win, desktop.bounding_box(drawn)) if len(drawn) > 2000 else None
         image, win, bubble = desktop.wait_until("the alert bubble", bubble_up, 15, 0.2)
+        # Her window leaves the bubble's shadow room to fade out: beside the bubble, the window's
+        # first column of pixels matches the desktop's just outside it, with no edge between them.
+        bx, by, bw, bh = bubble
+        if bx + bw < win[0] + win[2] - BOX_W:  # on her left, the window's left border is the bubble's
+            step = max(abs(a - b) for y in range(by, by + bh)
+                       for a, b in zip(image.getpixel((win[0], y)), image.getpixel((win[0] - 1, y))))
+            assert step <= 2, f"the bubble's shadow ends in an edge at the window's border ({step} levels)"
         # the pointer rests on the bubble, as a reader's does, which keeps it up
         on_bubble = centre(bubble)
         desktop.move(*on_bubble)
-        bx, by, bw, bh = bubble
         if win[1] + win[3] - (by + bh) >= 16:
             empty = (bx + bw // 2, (by + bh + win[1] + win[3]) // 2)
         elif by - win[1] >= 16:
@@ -223,6 +230,43 @@ def in_the_top_left_corner_her_popups_open_below_and_right(world, steps):
         alone(steps, "restored", wid, at=area[:2])
     finally:
         app.stop()
+
+
+@journey
+def a_drop_down_holds_the_panel_open_only_while_its_list_shows(world, steps):
+    backdrop = Backdrop(world, "list")
+    app, wid = start_linked(world, "list")
+    elsewhere = (BEHIND[0] + 100, BEHIND[1] + 100)
+    glow = "#settings select[aria-label=\"Zuzu's glow\"]"
+    try:
+        open_chat(app, steps, wid)
+        click_element(app, wid, '[data-tab="settings"]')
+        desktop.wait_until("the settings", lambda: app.session.js(
+            "return !document.getElementById('settings').hidden"), 5, 0.2)
+        # the glow's row is far down the settings: brought into view, as a user scrolls to it
+        before = app.session.js(
+            "const s = document.querySelector(a[0]); s.scrollIntoView({block: 'center'}); return s.value", glow)
+        # A click opens the list: a menu of its own, which takes the focus from her window.
+        click_element(app, wid, glow)
+        time.sleep(1)  # well past the moment a lost focus closes the panel
+        wait_for_panel(steps, "list-open")
+        assert panel_open(app), "the panel closed as the drop-down's list opened"
+        desktop.key("Down", "Return")  # the next choice, and the list closes
+        desktop.wait_until("the choice", lambda: app.session.js(
+            "return document.querySelector(a[0]).value", glow) != before, 5, 0.2)
+        time.sleep(1)
+        wait_for_panel(steps, "choice-made")
+        assert panel_open(app), "the panel closed after a choice in the list"
+        assert app.session.js("return document.activeElement && document.activeElement.matches(a[0])", glow), \
+            "the drop-down lost the page's focus: nothing left to tell the list from its drop-down"
+
+        # The list is gone: another window clicked closes the panel, though the drop-down has the focus.
+        desktop.click(*elsewhere)
+        backdrop.wait_for_press(*elsewhere, 1)
+        wait_for_panel(steps, "closed-by-another-window", shown=False)
+    finally:
+        forget_login(app, world)
+        backdrop.close()
 
 
 @journey

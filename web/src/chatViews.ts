@@ -89,7 +89,8 @@ export function chatViews(): NonNullable<typeof views> {
 export const chatView: ViewPlugin = () => ({
   shown: {
     alerts: () => chatViews().alerts.render(),
-    positions: () => void chatViews().positions.load(),
+    // answered, so the panel focuses the first control the loaded list draws
+    positions: () => chatViews().positions.load(),
   },
   alert: (p) => chatViews().alerts.intake(p),
   conn: () => chatViews().alerts.renderConn(),

@@ -1,26 +1,38 @@
 // Reactions to core events and window notifications.
 
-import { listen, win } from './bridge';
+import { listen, present, win } from './bridge';
+import { DropDowns, LIST_BLUR_MS } from './dropDowns';
 import { endDrag } from './input';
 import { closePanel, openPanel, refreshStatus, setUnread, showView } from './panel';
 import { currentView, hooks, page, panelOpen, ui } from './page';
 import { say, setMood } from './speech';
-import { lockReason, lockedOrUnset } from './state';
+import { lockReason, lockedOrUnset, serviceHost } from './state';
 
 export const BLUR_CLOSE_MS = 180;
 export const MOVE_SETTLE_MS = 220;
+
+/**
+ * The reason of the last `lock` event, noted the moment it arrives. A wipe after wrong PINs sends
+ * `linked` and then `lock` "wiped" at once, long before the `linked` reaction's status read
+ * answers, so that reaction finds the wipe here.
+ */
+let lastLockWhy: unknown = null;
 
 async function onLinked(payload: unknown): Promise<void> {
   await refreshStatus();
   hooks.linkedChanged?.();
   const p = (payload ?? {}) as { linked?: unknown; why?: unknown };
+  const wiped = lastLockWhy === 'wiped' && page.status.lock.setup;
+  lastLockWhy = null;
   if (p.linked === true) {
     say("We're connected! 🍌 I'll ping you about fills, take-profits and stop-losses.", { level: 'good' });
     setMood('hype', 4000);
     if (panelOpen()) showView('chat');
   } else {
+    // A wipe is no lost connection: it is told once, by the view whose secret caused it or by the
+    // lock reaction, and a second note here would only repeat it.
     const why = typeof p.why === 'string' && p.why ? p.why : null;
-    say(why ? `Disconnected: ${why}` : 'Disconnected.', { level: 'warn', ms: 10_000 });
+    if (!wiped) say(why ? `Disconnected: ${why}` : 'Disconnected.', { level: 'warn', ms: 10_000 });
     if (panelOpen()) showView('connect');
   }
   hooks.clipboardPoll?.(!page.status.paused);
@@ -42,7 +54,9 @@ async function onLock(payload: unknown): Promise<void> {
     }
     setMood('idle', 0);
     if (panelOpen()) showView('lock');
-    if (typeof why === 'string' && why && why !== 'locked') say(`🔒 Locked — ${lockReason(why)}.`, { ms: 4000 });
+    // A wipe from a secret typed while unlocked: its view went to setup with the error unseen.
+    if (why === 'wiped') say(present('E_WIPED', serviceHost(page.status.origin)).text, { level: 'bad', ms: 12_000, overPanel: true });
+    else if (typeof why === 'string' && why && why !== 'locked') say(`🔒 Locked — ${lockReason(why)}.`, { ms: 4000 });
   } else if (!now && panelOpen() && currentView() === 'lock') {
     showView(page.lastMain);
   } else if (keyringWasDown && !page.status.lock.keyring && panelOpen() && currentView() === 'lock') {
@@ -74,7 +88,10 @@ export function subscribeCore(between: () => void = () => undefined): void {
     if (currentView() === 'alerts') hooks.conn?.();
   });
   listen('open', (p) => void openPanel(typeof p === 'string' ? p : ''));
-  listen('lock', (p) => void onLock(p));
+  listen('lock', (p) => {
+    lastLockWhy = (p as { why?: unknown } | null)?.why ?? null;
+    void onLock(p);
+  });
   listen('wallet_locked', (p) => hooks.walletLocked?.(p));
   listen('paused', onPaused);
 }
@@ -103,11 +120,15 @@ export function subscribeWindow(): void {
   // A finished fade or pop-in has drawn its translucent edges over themselves many times: a
   // shell that keeps old pixels draws them once more, afresh.
   for (const type of ['transitionend', 'animationend']) document.addEventListener(type, win.repaint);
+  const closeUnlessFocused = (): void => {
+    if (!document.hasFocus() && page.busy === 0 && !page.dragging && panelOpen()) void closePanel();
+  };
+  // A list that took the focus and closed without giving it back (its choice's focus-in may take
+  // a moment to arrive, so this waits longer than a plain focus loss does).
+  const lists = new DropDowns(ui.el.panel, () => setTimeout(closeUnlessFocused, LIST_BLUR_MS));
+  win.on('focus', () => lists.focused());
   win.on('blur', () => {
-    setTimeout(() => {
-      // A drop-down's list is a window of its own: opening it takes the focus from the page.
-      const choosing = document.activeElement instanceof HTMLSelectElement && ui.el.panel.contains(document.activeElement);
-      if (!document.hasFocus() && page.busy === 0 && !page.dragging && !choosing && panelOpen()) void closePanel();
-    }, BLUR_CLOSE_MS);
+    if (lists.claimBlur()) return;
+    setTimeout(closeUnlessFocused, BLUR_CLOSE_MS);
   });
 }

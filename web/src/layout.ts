@@ -25,7 +25,21 @@ export const BOX_H = 128;
 /** Canvas offset inside the character box. */
 export const CANVAS_X = 2;
 export const CANVAS_Y = 4;
-export const POPUP_MARGIN = 8;
+/**
+ * The popups' drop shadow as the stylesheet draws it (`--shadow`: 0 6px 18px). A blurred shadow
+ * reaches about its blur length past its box, here shifted down by the offset.
+ */
+export const POPUP_SHADOW = { dy: 6, blur: 18 } as const;
+/**
+ * Room kept around a popup in the window, per side: at least the old 8 px margin, and enough for
+ * the shadow to show whole instead of ending in a hard edge at the window's border.
+ */
+export const POPUP_ROOM = {
+  top: Math.max(8, POPUP_SHADOW.blur - POPUP_SHADOW.dy),
+  right: Math.max(8, POPUP_SHADOW.blur),
+  bottom: Math.max(8, POPUP_SHADOW.blur + POPUP_SHADOW.dy),
+  left: Math.max(8, POPUP_SHADOW.blur),
+} as const;
 export const PANEL = { w: 340, h: 480, mw: 300, mh: 300, gap: 6 } as const;
 export const BUBBLE = { maxW: 240, mw: 160, mh: 48, gap: 4 } as const;
 export const SNAP = 18;
@@ -287,7 +301,7 @@ export function sidesBeside(panel: Side): Side[] {
   return ['left', 'right'];
 }
 
-/** The window: the box, or the box united with the popups grown by the margin; rounded. */
+/** The window: the box, or the box united with the popups grown by their room; rounded. */
 export function windowRect(box: Rect, popups: Rect | null | readonly Rect[]): Rect {
   let x0 = box.x;
   let y0 = box.y;
@@ -295,10 +309,10 @@ export function windowRect(box: Rect, popups: Rect | null | readonly Rect[]): Re
   let y1 = bottom(box);
   const list = popups == null ? [] : Array.isArray(popups) ? popups : [popups as Rect];
   for (const popup of list) {
-    x0 = Math.min(x0, popup.x - POPUP_MARGIN);
-    y0 = Math.min(y0, popup.y - POPUP_MARGIN);
-    x1 = Math.max(x1, right(popup) + POPUP_MARGIN);
-    y1 = Math.max(y1, bottom(popup) + POPUP_MARGIN);
+    x0 = Math.min(x0, popup.x - POPUP_ROOM.left);
+    y0 = Math.min(y0, popup.y - POPUP_ROOM.top);
+    x1 = Math.max(x1, right(popup) + POPUP_ROOM.right);
+    y1 = Math.max(y1, bottom(popup) + POPUP_ROOM.bottom);
   }
   const x = Math.round(x0);
   const y = Math.round(y0);

@@ -5,6 +5,7 @@ import type { Presented } from './bridge';
 import type { Kind, PhraseResult, Values } from './phrases';
 import type { Mood } from './sprite';
 import type { Status } from './state';
+import { secretField } from './secret';
 import { ELEMENT_TEXT_MAX, clean } from './text';
 
 export interface CardDeps {
@@ -108,12 +109,8 @@ export function card(p: unknown, d: CardDeps): HTMLElement {
 
   const row = el('form', 'pinrow');
   row.hidden = true;
-  const pin = el('input', '');
-  pin.type = 'password';
-  pin.placeholder = 'PIN for this trade';
-  pin.setAttribute('aria-label', 'PIN for this trade');
-  pin.maxLength = 128;
-  pin.autocomplete = 'off';
+  // a secret field, so leaving the chat or closing the panel empties it like every other PIN
+  const pin = secretField('PIN for this trade');
   const rowConfirm = el('button', 'p', 'Confirm');
   rowConfirm.type = 'submit';
   row.append(pin, rowConfirm);
@@ -211,7 +208,12 @@ export function card(p: unknown, d: CardDeps): HTMLElement {
     void run(pin.value);
   });
   cancel.addEventListener('click', async () => {
-    confirm.disabled = cancel.disabled = true;
+    // The PIN row goes with the buttons: left open, its Confirm would still send the proposal.
+    confirm.disabled = cancel.disabled = rowConfirm.disabled = true;
+    row.hidden = true;
+    pin.value = '';
+    if (waitTimer) clearTimeout(waitTimer);
+    waitTimer = null;
     try {
       await d.invoke('cancel_proposal', { id: t.id });
       setNote('Cancelled — nothing was sent.');

@@ -257,7 +257,7 @@ export function settingsView(svc: ViewServices): ViewHooks {
       h('label', { class: 'row' }, h('span', {}, h('b', {}, 'glow')), glow),
       muted(
         'A light outline + soft glow so Zuzu stays visible on black (X, dark mode) and busy backgrounds. Auto would glow ' +
-          'only over dark backgrounds, but that needs Screen Recording permission, so for now it glows like Always.',
+          "only over dark backgrounds, but Zuzu can't see what's behind her window, so for now it glows like Always.",
       ),
     );
     return out;

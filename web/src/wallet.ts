@@ -11,7 +11,7 @@ import type { ViewPlugin, ViewServices } from './views';
 import { h, heading, loadingDots, muted } from './widgets';
 import {
   EXPIRED_MESSAGE, IDLE_MESSAGE, RELOCKED_MESSAGE, balance, countdown, quoteRows, readSettings, settingsForm,
-  settingsPatch, shortAddress, trustedState, type Settings,
+  settingsPatch, settingsProblems, shortAddress, trustedState, type Settings, type SettingsField,
 } from './walletText';
 
 export type Section = 'balances' | 'withdraw' | 'bridge' | 'settings' | 'trusted';
@@ -24,6 +24,8 @@ export const WAIT_DEFAULT_MS = 120_000;
 export const STATUS_GRACE_MS = 60_000;
 export const COPIED_MS = 1800;
 export const REMOVE_ARM_MS = 3000;
+/** How long a withdrawal's outcome stays in view, as long as the note said beside it. */
+export const OUTCOME_MS = 5000;
 
 interface Wallet { label: string; isDefault: boolean; balance: number | null; address: string }
 interface Chain { chain: string; name: string; unit: string; wallets: Wallet[] }
@@ -74,6 +76,12 @@ export class WalletView {
    */
   private async errText(e: unknown): Promise<string> {
     return walletLocked(e) ? this.svc.present(e).text : this.svc.errorAfterCall(e);
+  }
+
+  /** Biometrics are available and the policy lets them open the wallet. */
+  private bioOffered(): boolean {
+    const lock = this.svc.status().lock;
+    return lock.bio && lock.policy.touchId;
   }
 
   currentSection(): Section {
@@ -177,7 +185,8 @@ export class WalletView {
       h(
         'ul',
         { class: 'muted' },
-        h('li', {}, 'Your PIN (or Touch ID) every time you open this tab; it relocks after 2 minutes idle'),
+        // Touch ID is named only where it is offered (never on Linux, which has none)
+        h('li', {}, `Your PIN${this.bioOffered() ? ' (or Touch ID)' : ''} every time you open this tab; it relocks after 2 minutes idle`),
         h('li', {}, 'Every withdrawal also needs a ✅ in @korvallebot (unless the address is on your trusted list)'),
         h('li', {}, "All the bot's limits still apply: new-address cooldown, daily caps, the audit log"),
         h('li', {}, 'Keys and seeds can never be exported from the desktop'),
@@ -250,8 +259,7 @@ export class WalletView {
   private pinScreen(message?: string): void {
     const field = secretField('PIN');
     const open = h('button', { type: 'submit', class: 'p' }, 'Open wallet');
-    const bio = this.svc.status().lock.bio && this.svc.status().lock.policy.touchId;
-    const touch = bio ? h('button', { type: 'button', class: 'g' }, 'Use Touch ID') : null;
+    const touch = this.bioOffered() ? h('button', { type: 'button', class: 'g' }, 'Use Touch ID') : null;
     const note = h('p', { class: 'muted note' });
     const form = h('form', { class: 'pinform' }, field, open, touch, note);
     this.draw(
@@ -492,9 +500,11 @@ export class WalletView {
             note.textContent = r.dryRun === true
               ? `🧪 Dry run — ${amt} planned, nothing sent.`
               : `✅ Sent ${amt}${hash ? ` · tx ${shortAddress(hash)}` : ''}`;
-            this.svc.say(`Sent ${amt}. ✅`, { level: 'good', ms: 5000 });
+            this.svc.say(`Sent ${amt}. ✅`, { level: 'good', ms: OUTCOME_MS });
             this.svc.mood('happy', 2500);
-            void this.loadOverview();
+            // The new balances wait until the outcome has been read: reloading redraws the form.
+            const epoch = this.epoch;
+            this.after(() => void (epoch === this.epoch && this.loadOverview()), OUTCOME_MS);
           } else if (status === 'rejected') {
             note.textContent = '❌ Rejected in Telegram — nothing was sent.';
           } else if (status === 'expired') {
@@ -565,7 +575,18 @@ export class WalletView {
       i.value = value;
       return i;
     };
-    const labelled = (label: string, i: HTMLInputElement): HTMLElement => h('label', { class: 'field' }, h('span', {}, label), i);
+    // Each checked field has its complaint line right under it, tied to its inputs for screen readers.
+    const problems = new Map<SettingsField, { line: HTMLElement; inputs: HTMLInputElement[] }>();
+    const problemLine = (key: SettingsField, ...inputs: HTMLInputElement[]): HTMLElement => {
+      const line = h('p', { class: 'fielderr', id: `wset-${key}`, hidden: true });
+      for (const i of inputs) i.setAttribute('aria-describedby', line.id);
+      problems.set(key, { line, inputs });
+      return line;
+    };
+    const labelled = (label: string, i: HTMLInputElement, key?: SettingsField): HTMLElement[] => [
+      h('label', { class: 'field' }, h('span', {}, label), i),
+      ...(key ? [problemLine(key, i)] : []),
+    ];
     const presets = input(f.presets, { placeholder: '0.1, 0.25, 0.5' });
     const buySlip = input(f.buySlip);
     const sellSlip = input(f.sellSlip);
@@ -582,12 +603,17 @@ export class WalletView {
     const form = h(
       'form', {},
       h('h4', {}, 'Buying'),
-      labelled('Buy presets (SOL)', presets), labelled('Buy slippage %', buySlip), labelled('Sell slippage %', sellSlip),
+      ...labelled('Buy presets (SOL)', presets),
+      ...labelled('Buy slippage %', buySlip, 'buySlip'),
+      ...labelled('Sell slippage %', sellSlip, 'sellSlip'),
       h('h4', {}, 'Exit plan (new positions)'),
       h('label', { class: 'row' }, exitsOn, h('span', {}, 'Automatic exits on')),
-      ...tps.map((t, i) => h('div', { class: 'tp' }, h('span', {}, `TP ${i + 1}`), t.mult, h('span', {}, '× sell'), t.pct, h('span', {}, '%'))),
-      labelled('Stop-loss (% down from entry, empty = none)', stopLoss),
-      labelled('Trailing stop % (empty = off)', trail),
+      ...tps.flatMap((t, i) => [
+        h('div', { class: 'tp' }, h('span', {}, `TP ${i + 1}`), t.mult, h('span', {}, '× sell'), t.pct, h('span', {}, '%')),
+        problemLine(`tp${i}`, t.mult, t.pct),
+      ]),
+      ...labelled('Stop-loss (% down from entry, empty = none)', stopLoss, 'stopLoss'),
+      ...labelled('Trailing stop % (empty = off)', trail, 'trail'),
       save, note,
       muted("Changes are clamped to the bot's safe ranges, and you get a Telegram notice for every change made from the desktop."),
     );
@@ -595,10 +621,30 @@ export class WalletView {
     form.addEventListener('submit', (ev) => {
       ev.preventDefault();
       if (save.disabled) return;
-      const patch = settingsPatch({
+      const typed = {
         presets: presets.value, buySlip: buySlip.value, sellSlip: sellSlip.value, exitsOn: exitsOn.checked,
         tps: tps.map((t) => ({ mult: t.mult.value, pct: t.pct.value })), stopLoss: stopLoss.value, trail: trail.value,
-      });
+      };
+      // A figure that can't be read is refused where it was typed: sent on, it would arrive as
+      // null, which the service takes as "none" and quietly clears the setting.
+      const found = settingsProblems(typed);
+      let first: HTMLInputElement | null = null;
+      for (const [key, { line, inputs }] of problems) {
+        const text = found[key];
+        line.textContent = text ?? '';
+        line.hidden = !text;
+        for (const i of inputs) {
+          if (text) i.setAttribute('aria-invalid', 'true');
+          else i.removeAttribute('aria-invalid');
+        }
+        if (text) first ??= inputs[0] ?? null;
+      }
+      if (first) {
+        note.textContent = 'Nothing saved — fix the marked field.';
+        first.focus();
+        return;
+      }
+      const patch = settingsPatch(typed);
       save.disabled = true;
       note.textContent = 'Saving…';
       void this.call('settings', { patch }, note).then((r) => {

@@ -77,12 +77,60 @@ export function settingsForm(s: Settings, prefillTp: number | null): SettingsFor
   };
 }
 
-const field = (t: string): number => (t.trim() === '' ? NaN : Number(t.trim()));
+/**
+ * A typed figure: a plain decimal (no sign, no exponent), optionally followed by the field's
+ * unit sign ("%" for shares, "×" or "x" for multiples), spaces allowed around both. Empty text
+ * reads as null; anything else as NaN, so it can never slip into a patch as a number, and
+ * `settingsProblems` names the field before anything is sent.
+ */
+export function figure(text: string, unit: Unit = 'pct'): number | null {
+  const t = text.trim();
+  if (t === '') return null;
+  const m = FIGURE[unit].exec(t);
+  return m ? Number(m[1]) : NaN;
+}
 
-/** The patch the form asks for. */
+type Unit = 'pct' | 'mult' | 'plain';
+const FIGURE: Record<Unit, RegExp> = {
+  pct: /^(\d+(?:\.\d*)?|\.\d+)\s*%?$/,
+  mult: /^(\d+(?:\.\d*)?|\.\d+)\s*[×xX]?$/,
+  plain: /^(\d+(?:\.\d*)?|\.\d+)$/,
+};
+
+const field = (t: string, unit: Unit = 'pct'): number => figure(t, unit) ?? NaN;
+
+/** The settings form's fields that hold one figure each, named as `settingsProblems` reports them. */
+export type SettingsField = 'buySlip' | 'sellSlip' | 'stopLoss' | 'trail' | `tp${number}`;
+
+export const FIGURE_NEEDED = 'Type a number, like 1.5 or 1.5%.';
+export const FIGURE_OR_EMPTY = 'Type a number, like 20 or 20% — or leave it empty.';
+export const TP_FIGURES = 'Type a multiple (like 2 or 2×) and a share sold (like 50 or 50%) — or leave both empty.';
+
+/**
+ * What is wrong with the typed form, field by field (empty when it can be sent). Slippage must be
+ * a figure; stop-loss and trailing may be empty; a take-profit row is either empty or holds two
+ * figures. Presets are read leniently (numbers above 0 are kept), as their placeholder shows a list.
+ */
+export function settingsProblems(f: SettingsForm): Partial<Record<SettingsField, string>> {
+  const out: Partial<Record<SettingsField, string>> = {};
+  const bad = (t: string): boolean => Number.isNaN(figure(t));
+  if (figure(f.buySlip) == null || bad(f.buySlip)) out.buySlip = FIGURE_NEEDED;
+  if (figure(f.sellSlip) == null || bad(f.sellSlip)) out.sellSlip = FIGURE_NEEDED;
+  if (bad(f.stopLoss)) out.stopLoss = FIGURE_OR_EMPTY;
+  if (bad(f.trail)) out.trail = FIGURE_OR_EMPTY;
+  f.tps.forEach((t, i) => {
+    const mult = figure(t.mult, 'mult');
+    const pct = figure(t.pct);
+    const empty = mult == null && pct == null;
+    if (!empty && (mult == null || pct == null || Number.isNaN(mult) || Number.isNaN(pct))) out[`tp${i}`] = TP_FIGURES;
+  });
+  return out;
+}
+
+/** The patch the form asks for (a form `settingsProblems` passed). */
 export function settingsPatch(f: SettingsForm): Settings {
-  const presets = f.presets.split(/[\s,]+/).map(field).filter((n) => n > 0);
-  const tps = f.tps.map((t) => ({ mult: field(t.mult), sellPct: field(t.pct) })).filter((t) => t.mult > 1 && t.sellPct > 0);
+  const presets = f.presets.split(/[\s,]+/).map((t) => field(t, 'plain')).filter((n) => n > 0);
+  const tps = f.tps.map((t) => ({ mult: field(t.mult, 'mult'), sellPct: field(t.pct) })).filter((t) => t.mult > 1 && t.sellPct > 0);
   return {
     buyPresetsSol: presets,
     buySlippageBps: Math.round(field(f.buySlip) * 100),

@@ -199,6 +199,58 @@ describe('chat', () => {
     expect(await c.locator('.btns button').evaluateAll((bs) => bs.map((b) => (b as HTMLButtonElement).disabled))).toEqual([true, true]);
     await page.close();
   });
+
+  it('Cancel closes the PIN row for good, also while a wrong PIN is making it wait', async () => {
+    const page = await open({
+      answers: { chat: reply('Here you go.', [BUY]), confirm_proposal: { err: 'E_WRONG 8 300' }, cancel_proposal: { ok: { ok: true } } },
+    });
+    await emit(page, 'open', 'chat');
+    await send(page, 'buy $ZUZU');
+    const c = page.locator('#log .card');
+    await c.waitFor();
+    await c.locator('button.p', { hasText: 'Confirm…' }).click();
+    await page.fill('#log .pinrow input', '000000');
+    await page.press('#log .pinrow input', 'Enter');
+    await sleep(50);
+    expect(await c.locator('.pinrow button').isDisabled()).toBe(true);
+    await page.fill('#log .pinrow input', '482615');
+    await c.locator('button.g', { hasText: 'Cancel' }).click();
+    await sleep(400);
+    expect(await c.locator('.note').textContent()).toBe('Cancelled — nothing was sent.');
+    expect(await c.locator('.pinrow').isVisible()).toBe(false);
+    expect(await c.locator('.pinrow input').inputValue()).toBe('');
+    // the wrong PIN's wait is over by now and must not bring the row's Confirm back
+    expect(await c.locator('.pinrow button').isDisabled()).toBe(true);
+    await c.locator('.pinrow input').evaluate((i) => {
+      (i as HTMLInputElement).value = '482615';
+      (i as HTMLInputElement).form!.requestSubmit();
+    });
+    await sleep(50);
+    expect(await calls(page, 'confirm_proposal')).toEqual([{ id: 'pr_buy_0001', secret: '000000' }]);
+    await page.close();
+  });
+
+  it("empties the card's PIN when the chat is left and when the panel closes", async () => {
+    const page = await open({ answers: { chat: reply('Here you go.', [BUY]) } });
+    await emit(page, 'open', 'chat');
+    await send(page, 'buy $ZUZU');
+    const c = page.locator('#log .card');
+    await c.waitFor();
+    await c.locator('button.p', { hasText: 'Confirm…' }).click();
+    const pin = c.locator('.pinrow input');
+    const leave: [string, () => Promise<unknown>][] = [
+      ['another tab', () => page.click('#tabs [data-tab="alerts"]')],
+      ['closing the panel', () => page.keyboard.press('Escape')],
+    ];
+    for (const [how, go] of leave) {
+      await pin.fill('482615');
+      await go();
+      await emit(page, 'open', 'chat');
+      await page.waitForFunction(() => !document.getElementById('chat')!.hidden);
+      expect([how, await pin.inputValue()]).toEqual([how, '']);
+    }
+    await page.close();
+  });
 });
 
 describe('alerts', () => {
@@ -364,6 +416,21 @@ describe('positions', () => {
       { symbol: 'ODD', hold: 'sl' },
     ],
   };
+
+  it("moves the focus to the list's first control once it has loaded", async () => {
+    const cases: [string, { ok?: unknown; err?: string }, string][] = [
+      ['positions', { ok: OPEN }, '🤚 Hold'],
+      ['a failure', { err: 'E_NET' }, 'Retry'],
+    ];
+    for (const [what, a, first] of cases) {
+      const page = await open({ answers: { positions: { ...a, delayMs: 150 } } });
+      await emit(page, 'open', 'positions');
+      await page.waitForSelector('#plist button');
+      await sleep(50);
+      expect([what, await page.evaluate(() => document.activeElement?.textContent)]).toEqual([what, first]);
+      await page.close();
+    }
+  });
 
   it('lists positions with their holds, profits and controls', async () => {
     const page = await open({ answers: { positions: { ok: OPEN }, set_hold: { ok: { ok: true } } } });

@@ -47,7 +47,7 @@ describe('settings view', () => {
       "Zuzu's outfit",
       '[] hat', '[] eyes', '[] neck', '[] top',
       '[always] glow',
-      'A light outline + soft glow so Zuzu stays visible on black (X, dark mode) and busy backgrounds. Auto would glow only over dark backgrounds, but that needs Screen Recording permission, so for now it glows like Always.',
+      "A light outline + soft glow so Zuzu stays visible on black (X, dark mode) and busy backgrounds. Auto would glow only over dark backgrounds, but Zuzu can't see what's behind her window, so for now it glows like Always.",
       'Account',
       'This desktop is linked. Revoke it any time in the bot (/desktop) or on korvalle.trade/account.',
       'Unlink this desktop',
@@ -218,18 +218,59 @@ describe('settings view', () => {
     await page.close();
   });
 
-  it('stays open while a drop-down has the focus: its list is a window of its own', async () => {
+  it("stays open while a drop-down's list shows, and only then: the drop-down keeps the focus long after", async () => {
     const page = await openSettings();
-    await page.focus('#settings select[aria-label="Zuzu\'s glow"]');
-    await page.evaluate(() => {
-      document.hasFocus = () => false;
-      (window as any).__fake.win('blur');
-    });
-    await page.waitForTimeout(400);
+    await page.evaluate(() => (document.hasFocus = () => false));
+    const glow = '#settings select[aria-label="Zuzu\'s glow"]';
+    // What the page sees of a list: the gesture on the drop-down, then the window's focus loss.
+    const cases: [string, string, boolean][] = [
+      ['a press', 'mousedown', true],
+      ['a click (the list opens as the button comes up)', 'click', true],
+      ['Space', ' ', true],
+      ['Alt+Down', 'Alt+ArrowDown', true],
+      ['Down alone (steps to the next choice, no list)', 'ArrowDown', false],
+      ['a right press', 'mousedown:2', false],
+      ["a label's click passed on to its drop-down", 'click:0:0', false],
+    ];
+    const openList = async (gesture: string): Promise<void> => {
+      await page.evaluate(() => (window as any).__fake.win('focus'));
+      await emit(page, 'open', 'settings');
+      await page.waitForFunction(() => !(document.getElementById('settings') as HTMLElement).hidden);
+      await page.focus(glow);
+      await page.$eval(glow, (sel, g) => {
+        const [key, button, detail] = g.split(':');
+        sel.dispatchEvent(key === 'mousedown' || key === 'click'
+          ? new MouseEvent(key, { bubbles: true, button: Number(button ?? 0), detail: Number(detail ?? 1) })
+          : new KeyboardEvent('keydown', { bubbles: true, key: key!.replace('Alt+', ''), altKey: key!.startsWith('Alt+') }));
+        (window as any).__fake.win('blur');
+      }, gesture);
+      await page.waitForTimeout(300);
+    };
+    for (const [what, gesture, stays] of cases) {
+      await openList(gesture);
+      expect([what, await visibleView(page)]).toEqual([what, stays ? 'settings' : null]);
+    }
+    await openList('mousedown');
     expect(await visibleView(page)).toBe('settings');
-    await page.focus('#settings input[placeholder="Current PIN"]');
+    // The list closed: the window has the focus again, the drop-down still holds the page's.
+    await page.evaluate(() => (window as any).__fake.win('focus'));
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe("Zuzu's glow");
     await page.evaluate(() => (window as any).__fake.win('blur'));
     await page.waitForFunction(() => (document.getElementById('panel') as HTMLElement).hidden);
+    await page.close();
+  });
+
+  it('closes after a list that took the focus was closed by a choice and the focus never came back', async () => {
+    const page = await openSettings();
+    await page.evaluate(() => (document.hasFocus = () => false));
+    await page.$eval('#settings select[aria-label="Zuzu\'s glow"]', (sel) => {
+      sel.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 }));
+      (window as any).__fake.win('blur');
+    });
+    await page.waitForTimeout(300);
+    expect(await visibleView(page)).toBe('settings');
+    await page.selectOption('#settings select[aria-label="Zuzu\'s glow"]', 'off');
+    await page.waitForFunction(() => (document.getElementById('panel') as HTMLElement).hidden, undefined, { timeout: 3000 });
     await page.close();
   });
 

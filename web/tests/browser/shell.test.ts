@@ -576,6 +576,47 @@ describe('core events', () => {
     await page.close();
   });
 
+  it("a wipe is told once, not also as a lost connection; a PIN reset's note and a real disconnection stay", async () => {
+    const WIPE = '10 wrong PINs — Zuzu wiped her saved login. Set a new PIN and connect again (/desktop in @korvallebot).';
+    const RESET = 'PIN reset — this desktop was unlinked. Set a new PIN and connect again.';
+    const TOLD = 'Too many wrong PINs — Zuzu wiped her saved login. Set a new PIN and connect again.';
+    const LOCKED = { linked: true, lock: { setup: false, locked: true, live: true } };
+    const WIPED = { linked: false, lock: { setup: true, locked: true, live: false } };
+    // name, status before, status after, the `lock` reason that follows `linked` (if any), notes seen
+    const cases: [string, FakeConfig['status'], FakeConfig['status'], string | null, string, string[]][] = [
+      ['a wipe at the lock view (the view tells it)', LOCKED, WIPED, 'wiped', WIPE, []],
+      ['a wipe from a secret typed while unlocked', UNLOCKED, WIPED, 'wiped', WIPE, [TOLD]],
+      ['a PIN reset (its one outcome note)', LOCKED, WIPED, 'reset', RESET, [`Disconnected: ${RESET}`]],
+      ['the service dropped the login', UNLOCKED, { linked: false, lock: { setup: false, locked: false } }, null, 'device revoked', ['Disconnected: device revoked']],
+    ];
+    for (const [name, before, after, lockWhy, why, notes] of cases) {
+      const page = await open({ status: before });
+      await emit(page, 'open', 'settings');
+      await page.evaluate(() => {
+        const seen: string[] = ((window as any).__notes = []);
+        const watch = (el: HTMLElement, read: () => string) =>
+          new MutationObserver(() => {
+            const t = read();
+            if (!el.hidden && t && seen.at(-1) !== t) seen.push(t);
+          }).observe(el, { childList: true, subtree: true, characterData: true, attributes: true });
+        const toast = document.getElementById('toast')!;
+        const bubble = document.getElementById('bubble')!;
+        watch(toast, () => toast.textContent ?? '');
+        watch(bubble, () => bubble.querySelector('.txt')?.textContent ?? '');
+      });
+      await page.evaluate((s) => (window as any).__fake.setStatus(s), after!);
+      // as the core sends them: `linked`, then at once the `lock` of the same wipe
+      await page.evaluate(([w, l]) => {
+        const f = (window as any).__fake;
+        f.emit('linked', { linked: false, why: w });
+        if (l) f.emit('lock', { why: l });
+      }, [why, lockWhy] as const);
+      await sleep(300);
+      expect([name, await page.evaluate(() => (window as any).__notes)]).toEqual([name, notes]);
+      await page.close();
+    }
+  });
+
   it('pausing dismisses the bubble', async () => {
     const page = await open();
     await page.evaluate(() => (window as any).__zuzuTest.say('hello', { ms: 0 }));

@@ -97,6 +97,36 @@ describe('wallet view', () => {
     await page.close();
   });
 
+  it("keeps a sent withdrawal's outcome in view for its note's time before the balances reload", async () => {
+    const page = await open({
+      answers: {
+        wallet_state: OPEN_STATE, wallet_open: { ok: {} },
+        wallet_call: [
+          { ok: OVERVIEW },
+          { ok: { id: 'w1', amount: '0.5 SOL', expiresAt: Date.now() + 120_000, trusted: true } },
+          { ok: { status: 'sent', amount: '0.5 SOL', hash: '5xYzAbCdEfGh1234' } },
+          { ok: OVERVIEW },
+        ],
+      },
+    });
+    await unlockWallet(page);
+    await page.click('#wallet .subtabs button:has-text("Withdraw")');
+    await page.fill('#wallet input[aria-label="Destination address"]', ADDR);
+    await page.fill('#wallet input[aria-label="Amount"]', '0.5');
+    await page.click('#wallet button:has-text("Withdraw…")');
+    const sent = '✅ Sent 0.5 SOL · tx 5xYzAb…1234';
+    await page.waitForFunction((t) => document.querySelector('#wallet form .note')?.textContent === t, sent, { timeout: 5000 });
+    const shownAt = Date.now();
+    const overviews = async (): Promise<number> => (await calls(page, 'wallet_call')).filter((c: any) => c.action === 'overview').length;
+    await page.waitForTimeout(4000);
+    expect(await page.textContent('#wallet form .note')).toBe(sent);
+    expect(await overviews()).toBe(1);
+    await page.waitForFunction(() => document.querySelector('#wallet form .note')?.textContent === '', undefined, { timeout: 3000 });
+    expect(Date.now() - shownAt).toBeGreaterThanOrEqual(4900);
+    expect(await overviews()).toBe(2);
+    await page.close();
+  });
+
   it('asks for controls on a desktop whose key changed, and prefills TP 1 from a chip', async () => {
     let page = await open({ answers: { wallet_state: { ok: { enabled: true, keyMatches: false, last: 'rejected' } } } });
     await emit(page, 'open', 'wallet');
@@ -106,6 +136,20 @@ describe('wallet view', () => {
     expect(await texts(page, '#wallet button.p')).toEqual(['Enable wallet controls']);
     expect(await page.textContent('#wallet .note')).toBe('The last request was declined in Telegram.');
     await page.close();
+
+    // Touch ID is promised only where the core offers it
+    const offered: [string, FakeConfig['status'], string][] = [
+      ['no biometrics (Linux)', UNLOCKED, 'Your PIN every time you open this tab; it relocks after 2 minutes idle'],
+      ['biometrics, policy off', { ...UNLOCKED, lock: { ...UNLOCKED.lock, bio: true } }, 'Your PIN every time you open this tab; it relocks after 2 minutes idle'],
+      ['biometrics in use', { ...UNLOCKED, lock: { ...UNLOCKED.lock, bio: true, policy: { touchId: true } } }, 'Your PIN (or Touch ID) every time you open this tab; it relocks after 2 minutes idle'],
+    ];
+    for (const [how, status, line] of offered) {
+      page = await open({ status, answers: { wallet_state: { ok: { enabled: false } } } });
+      await emit(page, 'open', 'wallet');
+      await page.waitForSelector('#wallet ul li');
+      expect([how, (await texts(page, '#wallet ul li'))[0]]).toEqual([how, line]);
+      await page.close();
+    }
 
     page = await open({ answers: { wallet_state: { ok: { enabled: true, keyMatches: true, session: true } }, wallet_call: { ok: OVERVIEW } } });
     await page.evaluate(() => (window as any).__zuzuTest.sayPhrase('buy_filled', { ticker: '$ZUZU', got: '1', spent: '1' }, {}));
@@ -117,6 +161,28 @@ describe('wallet view', () => {
     expect(await texts(page, '#wallet .subtabs button.on')).toEqual(['Settings']);
     await page.close();
   });
+  it('saves a stop-loss typed with "%", and refuses one it cannot read beside its field, sending nothing', async () => {
+    const saved = { ok: { settings: OVERVIEW.settings, changed: ['Exit plan'] } };
+    const page = await open({ answers: { wallet_state: OPEN_STATE, wallet_open: { ok: {} }, wallet_call: [{ ok: OVERVIEW }, saved] } });
+    await unlockWallet(page);
+    await page.click('#wallet .subtabs button:has-text("Settings")');
+    const stopLoss = '#wallet label.field:has-text("Stop-loss") input';
+    await page.fill(stopLoss, ' 20 %');
+    await page.click('#wallet button:has-text("Save settings")');
+    await page.waitForFunction(() => document.querySelector('#wallet form .note')?.textContent === '✅ Saved: Exit plan');
+    expect((await calls(page, 'wallet_call')).at(-1)).toMatchObject({ action: 'settings', body: { patch: { exits: { slMult: 0.8 } } } });
+
+    const sent = (await calls(page, 'wallet_call')).length;
+    await page.fill(stopLoss, 'twenty');
+    await page.click('#wallet button:has-text("Save settings")');
+    expect(await texts(page, '#wallet .fielderr:not([hidden])')).toEqual(['Type a number, like 20 or 20% — or leave it empty.']);
+    expect(await page.getAttribute(stopLoss, 'aria-invalid')).toBe('true');
+    expect(await page.evaluate(() => document.activeElement?.closest('label')?.textContent)).toContain('Stop-loss');
+    expect(await page.textContent('#wallet form .note')).toBe('Nothing saved — fix the marked field.');
+    expect(await calls(page, 'wallet_call')).toHaveLength(sent);
+    await page.close();
+  });
+
   it('shows the idle relock on its PIN screen, bridges after a quote, and removes a trusted address on the second press', async () => {
     const overview = {
       ...OVERVIEW, bridge: true,

@@ -1,6 +1,7 @@
+import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import {
-  BOX_H, BOX_W, BUBBLE, FALLBACK_SCREEN, PANEL, characterShapes, freeSpace, keepInside, placePopup, relativePosition,
+  BOX_H, BOX_W, BUBBLE, FALLBACK_SCREEN, PANEL, POPUP_SHADOW, characterShapes, freeSpace, keepInside, placePopup, relativePosition,
   restore, screenKey, screenOf, sideOrder, sidesBeside, snap, usableScreens, windowRect, type Rect, type Screen,
 } from '../../src/layout';
 import { HIT_POSES, compose, type Outfit } from '../../src/sprite';
@@ -32,8 +33,27 @@ describe('popup placement', () => {
 
   it('window holds box and panel, and shrinks back to the box when the panel closes', () => {
     const p = panel(corner, HD.work);
-    expect(windowRect(corner, p.rect)).toEqual({ x: 1572, y: 418, w: 356, h: 622 });
+    // the panel's rect grown by its shadow's room: 18 left and right, 12 above
+    expect(windowRect(corner, p.rect)).toEqual({ x: 1562, y: 414, w: 376, h: 626 });
     expect(windowRect(corner, null)).toEqual({ x: 1836, y: 912, w: 84, h: 128 });
+  });
+
+  it("holds a popup's whole shadow, as the stylesheet draws it, on every side of her", () => {
+    const css = readFileSync(new URL('../../src/style.css', import.meta.url), 'utf8');
+    const drawn = [...css.matchAll(/--shadow:\s*0 (\d+)px (\d+)px/g)].map((m) => ({ dy: Number(m[1]), blur: Number(m[2]) }));
+    expect(drawn).toEqual([POPUP_SHADOW, POPUP_SHADOW]); // dark and light
+    const { dy, blur } = POPUP_SHADOW;
+    for (const side of ['above', 'below', 'left', 'right'] as const) {
+      const b = box(900, 500);
+      const q = placePopup({
+        box: b, area: HD.work, w: 240, h: 80, mw: BUBBLE.mw, mh: BUBBLE.mh, gap: BUBBLE.gap, verticalFirst: false,
+        anchor: b.y + 34, sides: [side],
+      });
+      const win = windowRect(b, q.rect);
+      const reach = { left: q.rect.x - blur, top: q.rect.y + dy - blur, right: q.rect.x + q.rect.w + blur, bottom: q.rect.y + q.rect.h + dy + blur };
+      expect([side, win.x <= reach.left, win.y <= reach.top, win.x + win.w >= reach.right, win.y + win.h >= reach.bottom])
+        .toEqual([side, true, true, true, true]);
+    }
   });
 
   it('puts a bubble shown over the open panel beside it, never on its side, inside one window', () => {

@@ -1,7 +1,10 @@
 import jsQR from 'jsqr';
 import { describe, expect, it } from 'vitest';
 import { QUIET_MODULES, encodeQr } from '../../src/qr';
-import { balance, countdown, quoteRows, readSettings, settingsForm, settingsPatch, trustedState } from '../../src/walletText';
+import {
+  FIGURE_NEEDED, FIGURE_OR_EMPTY, TP_FIGURES, balance, countdown, quoteRows, readSettings, settingsForm, settingsPatch,
+  settingsProblems, trustedState, type SettingsForm,
+} from '../../src/walletText';
 
 /** Decodes a module matrix back to its text, as a phone's camera would. */
 function decode(modules: boolean[][]): string | null {
@@ -58,6 +61,29 @@ describe('wallet figures', () => {
       exits: { enabled: false, tps: [{ mult: 2, sellPct: 50 }], slMult: 0.7, trailPct: null },
     });
     expect(settingsPatch({ ...settingsForm(readSettings({}), null), stopLoss: ' ', trail: '5' }).exits).toMatchObject({ slMult: null, trailPct: 5 });
+  });
+
+  it('reads a percent sign and spaces as the figure, and names every field it cannot read', () => {
+    const base: SettingsForm = { ...settingsForm(readSettings({}), null), buySlip: '1', sellSlip: '1' };
+    const typed = { ...base, buySlip: ' 1.5 %', sellSlip: '2%', stopLoss: '20%', trail: ' 7.5 % ', tps: [{ mult: '2×', pct: '50 %' }, { mult: '3x', pct: '25' }, { mult: '', pct: '' }, { mult: ' ', pct: '' }] };
+    expect(settingsProblems(typed)).toEqual({});
+    expect(settingsPatch(typed)).toMatchObject({
+      buySlippageBps: 150, sellSlippageBps: 200,
+      exits: { tps: [{ mult: 2, sellPct: 50 }, { mult: 3, sellPct: 25 }], slMult: 0.8, trailPct: 7.5 },
+    });
+    // Each of these used to reach the service as null (or drop the row), which clears the setting.
+    const refused: [Partial<SettingsForm>, Record<string, string>][] = [
+      [{ stopLoss: '20 percent' }, { stopLoss: FIGURE_OR_EMPTY }],
+      [{ stopLoss: '-20' }, { stopLoss: FIGURE_OR_EMPTY }],
+      [{ trail: '%' }, { trail: FIGURE_OR_EMPTY }],
+      [{ trail: '1e1' }, { trail: FIGURE_OR_EMPTY }],
+      [{ buySlip: '' }, { buySlip: FIGURE_NEEDED }],
+      [{ sellSlip: '1,5' }, { sellSlip: FIGURE_NEEDED }],
+      [{ buySlip: '20%%', sellSlip: 'Infinity' }, { buySlip: FIGURE_NEEDED, sellSlip: FIGURE_NEEDED }],
+      [{ tps: [{ mult: '2', pct: '' }, ...base.tps.slice(1)] }, { tp0: TP_FIGURES }],
+      [{ tps: [...base.tps.slice(0, 3), { mult: 'x', pct: '50' }] }, { tp3: TP_FIGURES }],
+    ];
+    for (const [change, problems] of refused) expect([change, settingsProblems({ ...base, ...change })]).toEqual([change, problems]);
   });
 
   it("writes the quote card's rows and the trusted state", () => {
