@@ -7,7 +7,7 @@ also say how much each one adds.
 Every minute it samples the proportional set size (PSS) of the program's process tree (the
 program and its WebKit children) and saves a screenshot under DIR and at the end prints the growth per hour, fitted over the
 samples after the first (start-up and the first page loads settle by then), for the PSS and for
-the private memory (USS), which other programs on the machine do not move.
+the private dirty memory, which other programs on the machine do not move.
 
   soak.py --app ZUZU_TEST_APP --service ZUZU_DEVSERVICE --watcher SNI_WATCHER --out DIR
           [--minutes N] [--mode mixed|alerts|chats|locks] [--rate ALERTS_PER_S]
@@ -61,18 +61,20 @@ def descendants(root):
 
 
 def memory_kib(pid):
-    """(PSS, private) of one process. PSS shares each library page among every process on the
-    machine that maps it, so it drops and rises as other WebKit programs come and go; the private
-    part (USS) is the process's own and shows growth alone."""
+    """(PSS, private dirty) of one process. PSS shares each library page among every process on
+    the machine that maps it, so it drops and rises as other WebKit programs come and go. So does
+    the clean private part: a library page counts as private while no other process maps it. Only
+    the dirty private pages (heap, stacks, written mappings) are the process's own whatever else
+    runs, and show growth alone."""
     fields = {}
     try:
         for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
             key, _, rest = line.partition(":")
-            if key in ("Pss", "Private_Clean", "Private_Dirty"):
+            if key in ("Pss", "Private_Dirty", "Swap"):
                 fields[key] = int(rest.split()[0])
     except OSError:
         pass
-    return fields.get("Pss", 0), fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0)
+    return fields.get("Pss", 0), fields.get("Private_Dirty", 0) + fields.get("Swap", 0)
 
 
 def tree_of(driver_pid):
