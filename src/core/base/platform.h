@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/image.h"
 #include "core/base/json.h"
 #include "core/security/secret_buffer.h"
 
@@ -30,13 +31,6 @@ struct Monitor {
 struct MonitorList {
   std::vector<Monitor> monitors;  // in the system's order
   std::optional<std::pair<double, double>> primary_origin;  // physical position, when known
-};
-
-// An RGBA image, 8 bits per channel, rows top to bottom, not premultiplied.
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
 };
 
 // Physical pixels and the factor that turns them into logical ones.
