@@ -12,13 +12,10 @@
 
 #include "core/base/image.h"
 #include "core/base/json.h"
+#include "core/base/rect.h"
 #include "core/security/secret_buffer.h"
 
 namespace zuzu {
-
-struct Rect {
-  double x = 0, y = 0, w = 0, h = 0;
-};
 
 // One display as the system reports it: physical pixels, work area without panels and docks.
 struct Monitor {
