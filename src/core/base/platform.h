@@ -55,6 +55,24 @@ class Window {
   virtual void set_away(bool away) { (void)away; }
 };
 
+// A surface of her own, beside the page's window, where the shell shows the frames the core
+// draws (a transparent X11 window here, a layered window on Windows). Called on the UI thread.
+class CharacterSurface {
+ public:
+  virtual ~CharacterSurface() = default;
+  // Shows `picture` (device pixels, RGBA, not premultiplied) with its top-left corner `left`,
+  // `top` device pixels into the surface; the rest of the surface stays clear.
+  virtual void present(const Image& picture, int left, int top) = 0;
+  // Moves the picture already shown (the bob) without a new one.
+  virtual void shift(int left, int top) = 0;
+  // Her box in logical desktop pixels.
+  virtual void place(const Rect& logical) = 0;
+  virtual void show() = 0;
+  virtual void hide() = 0;
+  // Device pixels per logical pixel on the surface's screen.
+  [[nodiscard]] virtual int scale() const = 0;
+};
+
 // Events to the page; may be called from any thread.
 class EventSink {
  public:
@@ -194,6 +212,8 @@ struct Platform {
   SessionSignals* session = nullptr;
   LoginStart* login_start = nullptr;
   FullscreenWatch* fullscreen = nullptr;
+  // Optional, and not yet shown by the program: the page's window still draws her.
+  CharacterSurface* character = nullptr;
   // Ends the process's event loop with this exit code (menus' quit items).
   std::function<void(int)> quit;
 };
