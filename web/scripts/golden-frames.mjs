@@ -2,8 +2,9 @@
 // Regenerates the golden frames in tests/character/golden/ from the page's own drawing: every
 // face × legs × arms × facing, each outfit item (and a few full outfits), and the padlock, drawn
 // by Character.draw in Debian's Chromium, laid out on a few PNG sheets with frames.txt naming
-// each frame's place; and ticks.json, the page's Character run tick by tick through scripted
-// worlds. The core's drawing is tested against them pixel for pixel, its animation line by line.
+// each frame's place; ticks.json, the page's Character run tick by tick through scripted worlds;
+// and hits.json, the page's hit shapes for a set of outfits. The core's drawing is tested against
+// them pixel for pixel, its animation line by line, its hit shapes rectangle by rectangle.
 //
 //   cd web && npm run golden
 import { deflateSync } from 'node:zlib';
@@ -127,6 +128,14 @@ const scenarios = [
   },
 ];
 
+// Outfits whose hit shapes are kept: none, each item alone, and two full ones.
+const hitOutfits = [
+  {},
+  ...Object.entries(sprite.outfit).flatMap(([slot, items]) => items.map((item) => ({ [slot]: item.name }))),
+  { top: 'tee', neck: 'scarf', eyes: 'monocle', hat: 'cap' },
+  { top: 'puffer', neck: 'ice', eyes: 'shades', hat: 'bucket' },
+];
+
 async function inPage(fn) {
   const server = await createServer({
     root: web,
@@ -184,11 +193,12 @@ function png(width, height, rgba) {
   ]);
 }
 
-const { drawn, traces } = await inPage(async (page) => {
+const { drawn, traces, hits } = await inPage(async (page) => {
   const frames = await page.evaluate((s) => window.drawFrames(s), sheets.flatMap((s) => s.frames));
   return {
     drawn: frames.map((b64) => Buffer.from(b64, 'base64')),
     traces: await page.evaluate((s) => window.traceTicks(s), scenarios),
+    hits: await page.evaluate((o) => window.hitShapes(o), hitOutfits),
   };
 });
 mkdirSync(out, { recursive: true });
@@ -220,4 +230,6 @@ const lines = ticks.map((sc) => {
   return `  {"scenario": ${JSON.stringify(rest)},\n   "trace": [\n${trace.map((l) => `    ${JSON.stringify(l)}`).join(',\n')}\n  ]}`;
 });
 writeFileSync(out + 'ticks.json', `[\n${lines.join(',\n')}\n]\n`);
+const shapes = hitOutfits.map((outfit, i) => `  {"outfit": ${JSON.stringify(outfit)}, "shapes": ${JSON.stringify(hits[i])}}`);
+writeFileSync(out + 'hits.json', `[\n${shapes.join(',\n')}\n]\n`);
 console.log(`${at} frames on ${sheets.length} sheets and ${ticks.length} tick traces in ${out}`);

@@ -1,10 +1,13 @@
-// Draws frames with the page's own renderer (Character.draw on a canvas), and runs its tick through
-// scripted worlds, for scripts/golden-frames.mjs, which stores both as the golden frames and tick
-// traces the core's drawing and animation are held to.
+// Draws frames with the page's own renderer (Character.draw on a canvas), runs its tick through
+// scripted worlds and computes its hit shapes, for scripts/golden-frames.mjs, which stores them as
+// the golden frames, tick traces and shapes the core's drawing, animation and hit shapes are held
+// to.
 
 import { Character, TICK_MS, type CharacterEnv, type Facing } from '../../src/character';
-import type { Rect, Side } from '../../src/layout';
-import { CELL, GRID_H, GRID_W, type Arms, type Face, type Legs, type Mood, type Outfit } from '../../src/sprite';
+import { CANVAS_X, CANVAS_Y, characterShapes, type Rect, type Side } from '../../src/layout';
+import {
+  CELL, GRID_H, GRID_W, HIT_POSES, compose, type Arms, type Face, type Legs, type Mood, type Outfit,
+} from '../../src/sprite';
 
 export interface FrameSpec {
   face: Face;
@@ -136,3 +139,12 @@ function traceTicks(scenarios: Scenario[]): string[][] {
 }
 
 (window as unknown as { traceTicks: typeof traceTicks }).traceTicks = traceTicks;
+
+/** The page's hit shapes for each outfit, in canvas pixels (the canvas's top-left at 0, 0). */
+function hitShapes(outfits: Outfit[]): number[][][] {
+  return outfits.map((outfit) =>
+    characterShapes(HIT_POSES.map(([f, l, a]) => compose(f, l, a, outfit)), { x: -CANVAS_X, y: -CANVAS_Y }),
+  );
+}
+
+(window as unknown as { hitShapes: typeof hitShapes }).hitShapes = hitShapes;
