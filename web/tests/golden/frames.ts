@@ -9,7 +9,7 @@ import {
   CELL, GRID_H, GRID_W, HIT_POSES, compose, type Arms, type Face, type Legs, type Mood, type Outfit,
 } from '../../src/sprite';
 
-export interface FrameSpec {
+export interface FrameSetup {
   face: Face;
   legs: Legs;
   arms: Arms;
@@ -18,13 +18,13 @@ export interface FrameSpec {
   outfit: Outfit;
 }
 
-function draw(spec: FrameSpec): Uint8ClampedArray {
+function draw(setup: FrameSetup): Uint8ClampedArray {
   const canvas = document.createElement('canvas');
   canvas.width = GRID_W * CELL;
   canvas.height = GRID_H * CELL;
   const env: CharacterEnv = {
     paused: () => false,
-    lockedWithSecret: () => spec.padlock,
+    lockedWithSecret: () => setup.padlock,
     reducedMotion: () => true,
     popupsHidden: () => true,
     dragging: () => false,
@@ -35,17 +35,17 @@ function draw(spec: FrameSpec): Uint8ClampedArray {
     relayout: () => undefined,
   };
   const character = new Character(canvas, env);
-  character.setOutfit(spec.outfit);
+  character.setOutfit(setup.outfit);
   // The facing follows walks and popups over many ticks; a frame only needs it set.
-  (character as unknown as { facingNow: Facing }).facingNow = spec.facing;
-  character.draw(spec.face, spec.legs, spec.arms, 0);
+  (character as unknown as { facingNow: Facing }).facingNow = setup.facing;
+  character.draw(setup.face, setup.legs, setup.arms, 0);
   return canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data;
 }
 
 /** Each frame's RGBA bytes, base64-encoded. */
-function drawFrames(specs: FrameSpec[]): string[] {
-  return specs.map((spec) => {
-    const bytes = draw(spec);
+function drawFrames(setups: FrameSetup[]): string[] {
+  return setups.map((setup) => {
+    const bytes = draw(setup);
     let binary = '';
     for (const b of bytes) binary += String.fromCharCode(b);
     return btoa(binary);
