@@ -73,7 +73,7 @@ template <class E>
   return std::nullopt;
 }
 
-// Every value of E, in the data's order.
+// How many values E has.
 template <class E>
 [[nodiscard]] constexpr std::size_t count_of() {
   return NameTable<E>::names.size();
