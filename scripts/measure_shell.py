@@ -12,6 +12,8 @@ TICK = os.sysconf("SC_CLK_TCK")
 SETTLE = float(os.environ.get("ZUZU_BENCH_SETTLE", 30))  # seconds before memory is read
 STARTS = int(os.environ.get("ZUZU_BENCH_STARTS", 5))  # extra launches timed to visible only
 IDLE = float(os.environ.get("ZUZU_BENCH_IDLE", 60))  # seconds of CPU measured
+# What the two programs are called in the figures, when they are not the app and the bare page.
+APP_NAME, BASE_NAME = os.environ.get("ZUZU_BENCH_NAMES", "zuzu,bare webkit").split(",", 1)
 
 
 def tree(pid):
@@ -152,16 +154,16 @@ if STARTS:
     median = lambda xs: sorted(xs)[len(xs) // 2]
     app = (median(starts[0]),) + app[1:]
     base = (median(starts[1]),) + base[1:]
-for name, (ready, rss, pss, cpu, _) in (("zuzu", app), ("bare webkit", base)):
+for name, (ready, rss, pss, cpu, _) in ((APP_NAME, app), (BASE_NAME, base)):
     print(f"{name:12} start→visible {ready*1000:7.0f} ms   RSS {rss/1024:7.1f} MiB   PSS {pss/1024:7.1f} MiB   idle CPU {cpu:5.2f} %")
 ratio = lambda a, b: a / b if b else float("nan")
 print(f"{'ratio':12} start {ratio(app[0], base[0]):.2f}   RSS {ratio(app[1], base[1]):.2f}   PSS {ratio(app[2], base[2]):.2f}   CPU {ratio(app[3], base[3]):.2f}")
-for name, result in (("zuzu", app), ("bare webkit", base)):
+for name, result in ((APP_NAME, app), (BASE_NAME, base)):
     print(f"idle CPU of {name} by process, then its busiest threads:")
     print("\n".join(result[4]))
 if len(sys.argv) > 6:
     floor = measure(sys.argv[5], sys.argv[6])
     print(f"the same idle frames in a bare software-rendered page: idle CPU {floor[3]:5.2f} %; "
-          f"zuzu uses {ratio(app[3], floor[3]):.2f}× that")
+          f"{APP_NAME} uses {ratio(app[3], floor[3]):.2f}× that")
     print("idle CPU of that page by process, then its busiest threads:")
     print("\n".join(floor[4]))

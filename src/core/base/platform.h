@@ -10,14 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/image.h"
 #include "core/base/json.h"
+#include "core/base/rect.h"
 #include "core/security/secret_buffer.h"
 
 namespace zuzu {
-
-struct Rect {
-  double x = 0, y = 0, w = 0, h = 0;
-};
 
 // One display as the system reports it: physical pixels, work area without panels and docks.
 struct Monitor {
@@ -30,13 +28,6 @@ struct Monitor {
 struct MonitorList {
   std::vector<Monitor> monitors;  // in the system's order
   std::optional<std::pair<double, double>> primary_origin;  // physical position, when known
-};
-
-// An RGBA image, 8 bits per channel, rows top to bottom, not premultiplied.
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
 };
 
 // Physical pixels and the factor that turns them into logical ones.
@@ -62,6 +53,24 @@ class Window {
   // asks; show() and hide() are remembered and apply once it clears. visible() tells what the
   // screen shows, so alerts go out as notifications meanwhile.
   virtual void set_away(bool away) { (void)away; }
+};
+
+// A surface of her own, beside the page's window, where the shell shows the frames the core
+// draws (a transparent X11 window here, a layered window on Windows). Called on the UI thread.
+class CharacterSurface {
+ public:
+  virtual ~CharacterSurface() = default;
+  // Shows `picture` (device pixels, RGBA, not premultiplied) with its top-left corner `left`,
+  // `top` device pixels into the surface; the rest of the surface stays clear.
+  virtual void present(const Image& picture, int left, int top) = 0;
+  // Moves the picture already shown (the bob) without a new one.
+  virtual void shift(int left, int top) = 0;
+  // Her box in logical desktop pixels.
+  virtual void place(const Rect& logical) = 0;
+  virtual void show() = 0;
+  virtual void hide() = 0;
+  // Device pixels per logical pixel on the surface's screen.
+  [[nodiscard]] virtual int scale() const = 0;
 };
 
 // Events to the page; may be called from any thread.
@@ -204,6 +213,8 @@ struct Platform {
   SessionSignals* session = nullptr;
   LoginStart* login_start = nullptr;
   FullscreenWatch* fullscreen = nullptr;
+  // Optional, and not yet shown by the program: the page's window still draws her.
+  CharacterSurface* character = nullptr;
   // Ends the process's event loop with this exit code (menus' quit items).
   std::function<void(int)> quit;
 };

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/base/platform.h"
+#include "core/base/image.h"
+#include "core/character/sprite.h"
 
 namespace zuzu {
 
-inline constexpr int kSpriteColumns = 16;
-inline constexpr int kSpriteRows = 24;
+inline constexpr int kSpriteColumns = character::kColumns;
+inline constexpr int kSpriteRows = character::kRows;
 
 // The 16 × 24 cells, row by row: 0 for an empty cell, else 0xRRGGBB | 0xFF000000.
 [[nodiscard]] std::vector<std::uint32_t> standing_sprite_cells();

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
-  ARMS, BODY, FACES, GRID_H, GRID_W, ITEMS, LEGS, PALETTE, SLOTS, compose, pose, wornItem, type Mood,
+  ARMS, BODY, FACES, GRID_H, GRID_W, HIT_POSES, ITEMS, LEGS, PALETTE, SLOTS, SLOT_DRAW_ORDER, compose, pose, wornItem,
+  type Mood,
 } from '../../src/sprite';
 
 describe('sprite data', () => {
@@ -24,6 +25,17 @@ describe('sprite data', () => {
       'top:puffer:Bear Market Puffer:15', 'top:suit:Exit Liquidity Suit:15',
     ]);
     expect(SLOTS).toEqual(['hat', 'eyes', 'neck', 'top']);
+  });
+
+  // The data file's names reach the page's types through casts: check them against the tables.
+  it('draws every slot once and hits with poses that exist', () => {
+    expect([...SLOT_DRAW_ORDER].sort()).toEqual([...SLOTS].sort());
+    expect(SLOT_DRAW_ORDER).toEqual(['top', 'neck', 'eyes', 'hat']);
+    for (const [face, legs, arms] of HIT_POSES) {
+      expect(FACES).toHaveProperty(face);
+      expect(LEGS).toHaveProperty(legs);
+      expect(ARMS).toHaveProperty(arms);
+    }
   });
 
   it('has the arm cells', () => {

@@ -1,0 +1,110 @@
+#include "platform/gtk/character_window.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace zuzu::gtk {
+namespace {
+
+// Cairo wants premultiplied ARGB in native byte order.
+cairo_surface_t* to_cairo(const Image& image) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < image.height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    const std::uint8_t* in = &image.rgba[static_cast<std::size_t>(y) * image.width * 4];
+    for (int x = 0; x < image.width; ++x, in += 4) {
+      const std::uint32_t a = in[3];
+      auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+      row[x] = a << 24 | pre(in[0]) << 16 | pre(in[1]) << 8 | pre(in[2]);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
+  return surface;
+}
+
+}  // namespace
+
+CharacterWindow::CharacterWindow() {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  g_object_ref_sink(window_);
+  GtkWindow* win = GTK_WINDOW(window_);
+  gtk_window_set_title(win, "Zuzu");
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
+    gtk_widget_set_visual(window_, rgba);
+  }
+  gtk_widget_set_app_paintable(window_, TRUE);
+  gtk_window_set_decorated(win, FALSE);
+  gtk_window_set_keep_above(win, TRUE);
+  gtk_window_set_skip_taskbar_hint(win, TRUE);
+  gtk_window_set_skip_pager_hint(win, TRUE);
+  gtk_window_stick(win);
+  g_signal_connect(window_, "draw", G_CALLBACK(on_draw), this);
+  gtk_widget_realize(window_);
+}
+
+CharacterWindow::~CharacterWindow() {
+  if (picture_) cairo_surface_destroy(picture_);
+  g_signal_handlers_disconnect_by_data(window_, this);
+  gtk_widget_destroy(window_);
+  g_object_unref(window_);
+}
+
+void CharacterWindow::present(const Image& picture, int left, int top) {
+  if (picture_) cairo_surface_destroy(picture_);
+  picture_ = to_cairo(picture);
+  left_ = left;
+  top_ = top;
+  gtk_widget_queue_draw(window_);
+}
+
+void CharacterWindow::shift(int left, int top) {
+  if (left == left_ && top == top_) return;
+  left_ = left;
+  top_ = top;
+  gtk_widget_queue_draw(window_);
+}
+
+void CharacterWindow::place(const Rect& logical) {
+  GtkWindow* win = GTK_WINDOW(window_);
+  const int w = static_cast<int>(std::lround(logical.w));
+  const int h = static_cast<int>(std::lround(logical.h));
+  // a window that may not be resized does not shrink: hold it at its size with hints instead
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = w;
+  hints.min_height = hints.max_height = h;
+  gtk_window_set_geometry_hints(win, nullptr, &hints,
+                                GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  gtk_window_resize(win, w, h);
+  gtk_window_move(win, static_cast<int>(std::lround(logical.x)),
+                  static_cast<int>(std::lround(logical.y)));
+}
+
+void CharacterWindow::show() { gtk_widget_show(window_); }
+
+void CharacterWindow::hide() { gtk_widget_hide(window_); }
+
+int CharacterWindow::scale() const { return gtk_widget_get_scale_factor(window_); }
+
+gboolean CharacterWindow::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+  auto* self = static_cast<CharacterWindow*>(data);
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  if (self->picture_) {
+    // the picture is in device pixels: one of them per surface pixel, never smoothed
+    const double scale = self->scale();
+    cairo_surface_set_device_scale(self->picture_, scale, scale);
+    cairo_set_source_surface(cr, self->picture_, self->left_ / scale, self->top_ / scale);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+  }
+  return TRUE;
+}
+
+}  // namespace zuzu::gtk
