@@ -134,6 +134,7 @@ export class PositionsView {
   private actions(mint: string, onHold: boolean): HTMLElement {
     const row = document.createElement('div');
     row.className = 'pos-actions';
+    row.dataset.mint = mint;
     const button = (label: string): HTMLButtonElement => {
       const b = document.createElement('button');
       b.type = 'button';
@@ -155,6 +156,9 @@ export class PositionsView {
   }
 
   async setHold(mint: string, mode: 'all' | 'sl' | 'off'): Promise<void> {
+    // The reload replaces the pressed button: a keyboard user keeps their place on the same
+    // position rather than falling back to the start of the page.
+    const hadFocus = this.d.list.contains(document.activeElement);
     try {
       await this.d.invoke('set_hold', { tokenAddress: mint, mode, warned: mode === 'all' });
     } catch (e) {
@@ -163,6 +167,9 @@ export class PositionsView {
     }
     this.d.toast(HOLD_TOAST[mode]);
     await this.load();
+    if (!hadFocus || this.d.list.contains(document.activeElement)) return;
+    const same = [...this.d.list.querySelectorAll<HTMLElement>('.pos-actions')].find((r) => r.dataset.mint === mint);
+    (same?.querySelector('button') ?? this.d.list.querySelector('button'))?.focus();
   }
 }
 

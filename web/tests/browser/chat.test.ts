@@ -457,6 +457,9 @@ describe('positions', () => {
     expect((await calls(page, 'positions')).length).toBe(2);
 
     await page.locator('#plist .pos-actions button', { hasText: 'keep stop-loss' }).click();
+    await sleep(100);
+    // The list drew afresh: the focus stays on that position's controls, not lost to the page.
+    expect(await page.evaluate(() => (document.activeElement?.parentElement as HTMLElement)?.dataset.mint)).toBe('Zuzu1111');
     await page.locator('#plist .pos-actions button', { hasText: 'Resume' }).click();
     await sleep(100);
     expect((await calls(page, 'set_hold')).slice(1)).toEqual([
