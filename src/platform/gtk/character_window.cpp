@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/gtk/overlay_window.h"
+
 namespace zuzu::gtk {
 namespace {
 
@@ -29,19 +31,7 @@ cairo_surface_t* to_cairo(const Image& image) {
 }  // namespace
 
 CharacterWindow::CharacterWindow() {
-  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  g_object_ref_sink(window_);
-  GtkWindow* win = GTK_WINDOW(window_);
-  gtk_window_set_title(win, "Zuzu");
-  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
-    gtk_widget_set_visual(window_, rgba);
-  }
-  gtk_widget_set_app_paintable(window_, TRUE);
-  gtk_window_set_decorated(win, FALSE);
-  gtk_window_set_keep_above(win, TRUE);
-  gtk_window_set_skip_taskbar_hint(win, TRUE);
-  gtk_window_set_skip_pager_hint(win, TRUE);
-  gtk_window_stick(win);
+  window_ = make_overlay_window();
   g_signal_connect(window_, "draw", G_CALLBACK(on_draw), this);
   gtk_widget_realize(window_);
 }

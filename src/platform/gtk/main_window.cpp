@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/desktop/tray_icon.h"
+#include "platform/gtk/overlay_window.h"
 #include "platform/gtk/page_scheme.h"
 #include "platform/gtk/ui_thread.h"
 
@@ -61,20 +62,9 @@ void tune_settings(WebKitWebView* view, bool inspector) {
 
 void MainWindow::create(WebKitWebContext* context, WebKitUserContentManager* content,
                         bool inspector, bool automated) {
-  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  g_object_ref_sink(window_);
+  window_ = make_overlay_window();
   GtkWindow* win = GTK_WINDOW(window_);
-  gtk_window_set_title(win, "Zuzu");
   set_window_icon(win);
-  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
-    gtk_widget_set_visual(window_, rgba);
-  }
-  gtk_widget_set_app_paintable(window_, TRUE);
-  gtk_window_set_decorated(win, FALSE);
-  gtk_window_set_keep_above(win, TRUE);
-  gtk_window_set_skip_taskbar_hint(win, TRUE);
-  gtk_window_set_skip_pager_hint(win, TRUE);
-  gtk_window_stick(win);
   gtk_window_set_accept_focus(win, TRUE);
   gtk_window_set_focus_on_map(win, TRUE);
   gtk_window_set_resizable(win, TRUE);

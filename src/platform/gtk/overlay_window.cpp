@@ -1,0 +1,22 @@
+#include "platform/gtk/overlay_window.h"
+
+namespace zuzu::gtk {
+
+GtkWidget* make_overlay_window() {
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  g_object_ref_sink(widget);
+  GtkWindow* window = GTK_WINDOW(widget);
+  gtk_window_set_title(window, "Zuzu");
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget))) {
+    gtk_widget_set_visual(widget, rgba);
+  }
+  gtk_widget_set_app_paintable(widget, TRUE);
+  gtk_window_set_decorated(window, FALSE);
+  gtk_window_set_keep_above(window, TRUE);
+  gtk_window_set_skip_taskbar_hint(window, TRUE);
+  gtk_window_set_skip_pager_hint(window, TRUE);
+  gtk_window_stick(window);
+  return widget;
+}
+
+}  // namespace zuzu::gtk
