@@ -62,13 +62,7 @@ void CharacterWindow::place(const Rect& logical) {
   GtkWindow* win = GTK_WINDOW(window_);
   const int w = static_cast<int>(std::lround(logical.w));
   const int h = static_cast<int>(std::lround(logical.h));
-  // a window that may not be resized does not shrink: hold it at its size with hints instead
-  GdkGeometry hints{};
-  hints.min_width = hints.max_width = w;
-  hints.min_height = hints.max_height = h;
-  gtk_window_set_geometry_hints(win, nullptr, &hints,
-                                GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
-  gtk_window_resize(win, w, h);
+  pin_size(win, w, h);
   gtk_window_move(win, static_cast<int>(std::lround(logical.x)),
                   static_cast<int>(std::lround(logical.y)));
 }

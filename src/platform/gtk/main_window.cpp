@@ -14,17 +14,6 @@ namespace {
 constexpr int kStartWidth = 100;
 constexpr int kStartHeight = 140;
 
-// A non-resizable GTK window grows but never shrinks back to a smaller size request, so the
-// window stays resizable for GTK and its size is pinned with min = max hints instead.
-void pin_size(GtkWindow* window, int w, int h) {
-  GdkGeometry hints{};
-  hints.min_width = hints.max_width = w;
-  hints.min_height = hints.max_height = h;
-  gtk_window_set_geometry_hints(window, nullptr, &hints,
-                                GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
-  gtk_window_resize(window, w, h);
-}
-
 // Positions far off any screen are clamped rather than overflowing the int GTK takes.
 int to_int(double v) { return static_cast<int>(std::lround(std::clamp(v, -1e6, 1e6))); }
 

@@ -19,4 +19,13 @@ GtkWidget* make_overlay_window() {
   return widget;
 }
 
+void pin_size(GtkWindow* window, int w, int h) {
+  GdkGeometry hints{};
+  hints.min_width = hints.max_width = w;
+  hints.min_height = hints.max_height = h;
+  gtk_window_set_geometry_hints(window, nullptr, &hints,
+                                GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  gtk_window_resize(window, w, h);
+}
+
 }  // namespace zuzu::gtk
