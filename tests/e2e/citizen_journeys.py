@@ -136,16 +136,21 @@ def launch_entry(world, entry, steps):
         desktop.wait_until("the started program to end", lambda: not os.path.exists(f"/proc/{pid}"), 10, 0.2)
 
 
+def open_settings_with_a_pin(app, steps):
+    """A fresh, unlinked program with a PIN set, its settings view open."""
+    start_fresh(app, linked=False)
+    app.invoke("lock_setup", {"secret": PIN, "touchId": False})
+    open_panel(app, steps, "panel")
+    settings_tab(app)
+    time.sleep(0.5)
+
+
 @journey
 def start_at_login_is_a_settings_box(world, steps):
     app = citizen_app(world, "citizen-autostart")
     entry = world.citizen.config / AUTOSTART
     try:
-        start_fresh(app, linked=False)
-        app.invoke("lock_setup", {"secret": PIN, "touchId": False})
-        open_panel(app, steps, "panel")
-        settings_tab(app)
-        time.sleep(0.5)
+        open_settings_with_a_pin(app, steps)
         steps.shot("settings-off")
         assert not entry.exists()
         click_row(app, "Start Zuzu when I log in")
@@ -201,11 +206,7 @@ def start_at_login_refuses_a_folder_it_cannot_start_from(world, steps):
     app = citizen_app(world, "citizen-autostart-percent", str(binary))
     entry = world.citizen.config / AUTOSTART
     try:
-        start_fresh(app, linked=False)
-        app.invoke("lock_setup", {"secret": PIN, "touchId": False})
-        open_panel(app, steps, "panel")
-        settings_tab(app)
-        time.sleep(0.5)
+        open_settings_with_a_pin(app, steps)
         click_row(app, "Start Zuzu when I log in")
         shown = desktop.wait_until("the refusal", lambda: app.session.js(
             "const t = document.getElementById('toast'); return t && !t.hidden ? t.innerText : null;"), 5, 0.1)
