@@ -2,7 +2,7 @@
 
 import { listen, present, win } from './bridge';
 import { DropDowns, LIST_BLUR_MS } from './dropDowns';
-import { endDrag } from './input';
+import { endDrag, onCharacterGesture } from './input';
 import { closePanel, openPanel, refreshStatus, setUnread, showView } from './panel';
 import { currentView, hooks, page, panelOpen, ui } from './page';
 import { say, setMood } from './speech';
@@ -94,6 +94,11 @@ export function subscribeCore(between: () => void = () => undefined): void {
   });
   listen('wallet_locked', (p) => hooks.walletLocked?.(p));
   listen('paused', onPaused);
+  listen('character', onCharacterGesture);
+  listen('character_box', (p) => {
+    const b = (p ?? {}) as { x?: unknown; y?: unknown };
+    if (typeof b.x === 'number' && typeof b.y === 'number') ui.layout.walked(b.x, b.y);
+  });
 }
 
 /** Subscribes to window moves, scale changes, viewport resizes and focus loss. */

@@ -6,18 +6,18 @@ import { closePanel, openPanel, showView, togglePanel } from './panel';
 import { hooks, page, panelOpen, ui } from './page';
 import { lockedOrUnset } from './state';
 
-export const CLICK_MS = 230;
-export const DRAG_THRESHOLD = 4;
 export const DRAG_SETTLE_MS = 400;
 export const ACTIVITY_EVERY_MS = 10_000;
 
 let dragEnd: ReturnType<typeof setTimeout> | null = null;
 
-function beginDrag(): void {
+/** A drag began: the grip's, handed to the window manager here, or hers, handed over by the shell. */
+function beginDrag(startWindowDrag: boolean): void {
   if (dragEnd != null) clearTimeout(dragEnd);
   dragEnd = null;
   page.dragging = true;
-  win.startDrag();
+  ui.character.tell({ dragging: true });
+  if (startWindowDrag) win.startDrag();
 }
 
 /** Clears the dragging flag 400 ms after the drag ended. */
@@ -26,7 +26,7 @@ export function endDrag(): void {
   dragEnd = setTimeout(() => {
     dragEnd = null;
     page.dragging = false;
-    ui.glow.settle();
+    ui.character.tell({ dragging: false });
   }, DRAG_SETTLE_MS);
 }
 
@@ -56,54 +56,25 @@ function onPress(el: HTMLElement, fn: (e: MouseEvent) => void): void {
   });
 }
 
-function wireCharacter(): void {
-  const canvas = ui.el.canvas;
-  let press: { x: number; y: number } | null = null;
-  let clickTimer: ReturnType<typeof setTimeout> | null = null;
-
-  onPress(canvas, (e) => {
-    press = { x: e.screenX, y: e.screenY };
-    if (!(e instanceof PointerEvent)) return;
-    try {
-      // keep the moves coming when the pointer leaves the canvas before the threshold
-      canvas.setPointerCapture(e.pointerId);
-    } catch {
-      // not capturable: moves over the canvas still count
-    }
-  });
-  canvas.addEventListener('pointermove', (e) => {
-    if (!press || Math.hypot(e.screenX - press.x, e.screenY - press.y) <= DRAG_THRESHOLD) return;
-    press = null;
-    // The window manager moves the window from here on and keeps the button's release: a capture
-    // left in place would hold the pointer to her canvas after the drop, hover glow and all.
-    if (canvas.hasPointerCapture(e.pointerId)) canvas.releasePointerCapture(e.pointerId);
+/** What the pointer did on her, as the shell saw it (she is drawn and clicked natively). */
+export function onCharacterGesture(payload: unknown): void {
+  const what = (payload as { do?: unknown } | null)?.do;
+  if (what === 'click') togglePanel();
+  else if (what === 'chat') void openPanel('chat');
+  else if (what === 'drag') {
     ui.bubble.dismiss(false);
-    beginDrag();
-  });
-  canvas.addEventListener('pointerup', (e) => {
-    if (e.button !== 0 || !press) return;
-    press = null;
-    if (clickTimer != null) {
-      clearTimeout(clickTimer);
-      clickTimer = null;
-      void openPanel('chat');
-    } else {
-      clickTimer = setTimeout(() => {
-        clickTimer = null;
-        togglePanel();
-      }, CLICK_MS);
-    }
-  });
-  canvas.addEventListener('contextmenu', (e) => {
-    e.preventDefault();
-    quiet('quick_menu');
-  });
-  canvas.addEventListener('keydown', (e) => {
+    beginDrag(false);
+  }
+}
+
+function wireCharacter(): void {
+  // Her stand-in holds the keyboard focus for her: Enter or Space opens or closes the panel.
+  ui.el.her.addEventListener('keydown', (e) => {
     if (e.key !== 'Enter' && e.key !== ' ') return;
     e.preventDefault();
     togglePanel();
   });
-  onPress(ui.el.grip, beginDrag);
+  onPress(ui.el.grip, () => beginDrag(true));
 
   window.addEventListener('pointerup', (e) => {
     if (e.button === 0) endDrag();

@@ -3,6 +3,7 @@
 // layout.ts; this file is the part that talks to the core and the DOM.
 
 import { invoke } from './bridge';
+import type { Wishes } from './character';
 import {
   BOX_H, BOX_W, BUBBLE, BUBBLE_ANCHOR, FALLBACK_SCREEN, PANEL, characterShapes, isSpots, keepInside,
   placePopup, relativePosition, restore, screenKey, screenOf, sidesBeside, snap, usableScreens, windowRect,
@@ -23,6 +24,8 @@ export interface LayoutEnv {
   panelOpen(): boolean;
   bubbleShowing(): boolean;
   outfit(): Outfit;
+  /** Tells her, on change, where her box and a shown popup sit (she walks and faces by them). */
+  tell(w: Wishes): void;
 }
 
 export interface ShownPopup extends Placement {
@@ -121,17 +124,19 @@ export class LayoutDriver {
     await this.relayout(true);
   }
 
-  /** Room from the character box to the edges of its screen's work area. */
-  room(): { left: number; right: number } {
-    const a = this.workArea();
-    return { left: this.boxRect.x - a.x, right: a.x + a.w - (this.boxRect.x + this.boxRect.w) };
-  }
-
-  /** A walking step: moves the box by dx inside the work area; answers how far it really went. */
-  moveBy(dx: number): number {
-    const from = this.boxRect.x;
-    this.boxRect = keepInside({ ...this.boxRect, x: from + dx }, this.workArea());
-    return this.boxRect.x - from;
+  /**
+   * Her idle walk moved her box, and her window with it (she walks only while no popup shows, so
+   * the window is her box alone): the next popup is placed beside her new place.
+   */
+  walked(x: number, y: number): void {
+    if (!Number.isFinite(x) || !Number.isFinite(y)) return;
+    this.boxRect = { ...this.boxRect, x, y };
+    // where she put her window: the same corner of her box, the same size
+    const last = this.lastPlaced;
+    if (last) {
+      this.lastPlaced = { ...last, x: Math.round(x) - Math.round(this.offset.x), y: Math.round(y) - Math.round(this.offset.y) };
+    }
+    if (this.shown) void this.relayout();
   }
 
   /** The next layout sends its hit shapes even when unchanged (after an outfit change). */
@@ -236,6 +241,11 @@ export class LayoutDriver {
     const faded = fade && moved && offsetChanged;
     if (faded) document.body.style.opacity = '0';
     this.offset = offset;
+
+    this.env.tell({
+      box, work: area, at: { x: Math.round(offset.x) || 0, y: Math.round(offset.y) || 0 },
+      popups: shown != null, popup: shown ? { side: shown.side, rect: shown.rect } : null,
+    });
 
     const last = this.lastPlaced;
     if (!last || last.x !== win.x || last.y !== win.y || last.w !== win.w || last.h !== win.h) {

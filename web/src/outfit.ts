@@ -57,6 +57,7 @@ export class Looks {
   private outfitNow: Outfit = {};
   private glowNow: GlowMode = 'always';
   private readonly listeners: Listener[] = [];
+  private readonly glowListeners: ((mode: GlowMode) => void)[] = [];
 
   /** Reads the stored choices and applies the glow. */
   load(): void {
@@ -78,6 +79,11 @@ export class Looks {
     this.listeners.push(fn);
   }
 
+  /** Listeners hear every new glow mode (her glow is drawn by the shell). */
+  onGlow(fn: (mode: GlowMode) => void): void {
+    this.glowListeners.push(fn);
+  }
+
   /** Stores and wears a new outfit. */
   setOutfit(outfit: Outfit): void {
     this.outfitNow = { ...outfit };
@@ -89,6 +95,7 @@ export class Looks {
     this.glowNow = GLOW_MODES.includes(mode) ? mode : 'always';
     writeText(KEYS.glow, this.glowNow);
     applyGlow(this.glowNow);
+    for (const fn of this.glowListeners) fn(this.glowNow);
   }
 }
 

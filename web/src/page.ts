@@ -5,7 +5,6 @@
 
 import type { Bubble, Level } from './bubble';
 import type { Character } from './character';
-import type { Glow } from './glow';
 import type { LayoutDriver } from './layoutDriver';
 import { PhraseBook } from './phrases';
 import { VIEWS, defaultStatus, type MainView, type Status, type ViewName } from './state';
@@ -86,9 +85,11 @@ export const page = {
 
 export interface Elements {
   wrap: HTMLElement;
-  canvas: HTMLCanvasElement;
-  /** The character's outline and glow, under the canvas. */
-  glow: HTMLCanvasElement;
+  /**
+   * Her stand-in at her box: the shell draws her over it, and it keeps her keyboard focus, her
+   * accessible name and role.
+   */
+  her: HTMLElement;
   bubble: HTMLElement;
   panel: HTMLElement;
   tabs: HTMLElement;
@@ -106,7 +107,6 @@ export interface Elements {
 export const ui = {} as {
   el: Elements;
   character: Character;
-  glow: Glow;
   layout: LayoutDriver;
   bubble: Bubble;
 };
@@ -124,8 +124,7 @@ export function findElements(): Elements {
   for (const v of VIEWS) views[v] = byId(v);
   return {
     wrap: byId('zuzuWrap'),
-    canvas: byId<HTMLCanvasElement>('zuzu'),
-    glow: byId<HTMLCanvasElement>('zuzuGlow'),
+    her: byId('zuzu'),
     bubble: byId('bubble'),
     panel: byId('panel'),
     tabs: byId('tabs'),
@@ -147,8 +146,7 @@ export function currentView(): ViewName | null {
   return VIEWS.find((v) => !ui.el.views[v].hidden) ?? null;
 }
 
-// Asked on every animation tick: one live query, since building a new one each time costs more
-// than the whole tick.
+// One live query: building a new one each time costs more than the answer.
 let motionQuery: MediaQueryList | null | undefined;
 export const reducedMotion = (): boolean => {
   motionQuery ??= typeof matchMedia === 'function' ? matchMedia('(prefers-reduced-motion: reduce)') : null;

@@ -2,27 +2,27 @@
 // sequence. The panel, speech, input and event reactions live in their own modules; the views
 // plug in through the hooks boot receives (views.ts).
 
-import { invoke, present, quiet, testSurfaceWanted, win } from './bridge';
+import { invoke, present, quiet, testSurfaceWanted } from './bridge';
 import { Bubble, domBubbleView } from './bubble';
 import { Character } from './character';
 import { subscribeCore, subscribeWindow } from './events';
-import { Glow } from './glow';
 import { wireInput } from './input';
 import { LayoutDriver } from './layoutDriver';
 import { looks } from './outfit';
 import { busy, closePanel, errorAfterCall, openPanel, refreshStatus, setUnread, showView, toast } from './panel';
-import { currentView, findElements, hooks, page, panelOpen, phrases, reducedMotion, ui, type PhraseOptions } from './page';
+import { currentView, findElements, hooks, page, panelOpen, phrases, ui, type PhraseOptions } from './page';
 import type { Kind, Values } from './phrases';
 import { firstWords, say, sayPhrase, setMood, startBackground } from './speech';
-import { lockedOrUnset, lockedWithSecret, readStatus, serviceHost } from './state';
+import { lockedOrUnset, readStatus, serviceHost } from './state';
 import { mergeHooks, realClock, type ViewPlugin, type ViewServices } from './views';
 
 function build(): void {
   const el = findElements();
   ui.el = el;
+  ui.character = new Character();
   ui.layout = new LayoutDriver(
     { wrap: el.wrap, bubble: el.bubble, panel: el.panel },
-    { panelOpen, bubbleShowing: () => !el.bubble.hidden, outfit: () => ui.character.outfit },
+    { panelOpen, bubbleShowing: () => !el.bubble.hidden, outfit: () => ui.character.outfit, tell: (w) => ui.character.tell(w) },
   );
   ui.bubble = new Bubble(domBubbleView(el.bubble, () => ui.bubble), {
     panelOpen,
@@ -31,27 +31,25 @@ function build(): void {
     talk: (ms) => ui.character.talk(ms),
     openPanel: (v) => void openPanel(v),
   });
-  // the window manager drags her window with crossings on the way: the hover holds till the drop
-  ui.glow = new Glow(el.glow, el.canvas, { repainted: win.repaint, holdHover: () => page.dragging });
-  ui.character = new Character(el.canvas, {
-    paused: () => page.status.paused,
-    lockedWithSecret: () => lockedWithSecret(page.status),
-    reducedMotion,
-    popupsHidden: () => el.panel.hidden && el.bubble.hidden,
-    dragging: () => page.dragging,
-    box: () => (ui.layout.ready ? ui.layout.box : null),
-    workArea: () => (ui.layout.ready ? ui.layout.workArea() : null),
-    popup: () => ui.layout.placement,
-    moveBy: (dx) => ui.layout.moveBy(dx),
-    relayout: () => void ui.layout.relayout(),
-    repaint: win.repaint,
-  }, Date.now, ui.glow);
   // A new outfit changes the hit shapes too: send them again even if the box stayed.
   looks.onOutfit((o) => {
     ui.character.setOutfit(o);
     ui.layout.forgetHits();
     void ui.layout.relayout();
   });
+  looks.onGlow((g) => ui.character.tell({ glow: g }));
+}
+
+/** Tells her how the desktop looks and moves: the scheme and reduced motion, now and on change. */
+function followDesktop(): void {
+  const follow = (query: string, tell: (on: boolean) => void): void => {
+    if (typeof matchMedia !== 'function') return;
+    const q = matchMedia(query);
+    tell(q.matches);
+    q.addEventListener('change', () => tell(q.matches));
+  };
+  follow('(prefers-color-scheme: light)', (light) => ui.character.tell({ light }));
+  follow('(prefers-reduced-motion: reduce)', (reduced) => ui.character.tell({ reduced }));
 }
 
 /** What every view receives. */
@@ -98,10 +96,11 @@ export async function boot(views: readonly ViewPlugin[] = []): Promise<void> {
   build();
   Object.assign(hooks, mergeHooks(views.map((v) => v(services()))));
   Object.freeze(hooks);
-  // 1. glow, outfit, the animation tick
+  // 1. glow and outfit, the scheme and motion she follows
   looks.load();
   ui.character.setOutfit(looks.outfit());
-  ui.character.start();
+  ui.character.tell({ glow: looks.glow() });
+  followDesktop();
   // 2. status
   await refreshStatus();
   // 3. layout: screens, saved spot, screen poll
@@ -115,7 +114,6 @@ export async function boot(views: readonly ViewPlugin[] = []): Promise<void> {
   hooks.clipboardPoll?.(!page.status.paused);
   hooks.emptyChatHint?.();
   ui.el.lockbtn.hidden = lockedOrUnset(page.status);
-  ui.character.tick();
   await ui.layout.relayout();
   // 7. ready: the core shows the window
   quiet('ready');

@@ -3,6 +3,7 @@
 #include "core/app/startup.h"
 #include "core/app/status.h"
 #include "core/base/core.h"
+#include "core/desktop/character_stage.h"
 #include "core/desktop/explorer_links.h"
 #include "core/desktop/menus.h"
 #include "core/desktop/pause.h"
@@ -58,6 +59,7 @@ const std::vector<Command>& command_table() {
       {"win_pos", Runs::ui, {}, cmd_win_pos},
       {"place", Runs::ui, {{"x", number}, {"y", number}, {"w", number}, {"h", number}}, cmd_place},
       {"set_hit", Runs::ui, {{"rects", list}}, cmd_set_hit},
+      {"character", Runs::ui, {{"set", object}}, cmd_character},
       {"open_tx", Runs::ui, {{"chain", text}, {"hash", text}}, cmd_open_tx},
   };
   return table;

@@ -4,6 +4,7 @@
 // an event, a dialog or a window call.
 #include <atomic>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,14 @@ struct Prefs {
 // The desktop's own choices, kept in desktop.json beside prefs.json.
 struct DesktopPrefs {
   bool hide_fullscreen = true;  // step out of the way of a fullscreen window on her screen
+};
+
+// Her on-screen self, where the shell draws her natively (core/desktop/character_stage.h): the
+// page tells it what only the page knows, as a `character` command on change.
+class CharacterControl {
+ public:
+  virtual ~CharacterControl() = default;
+  [[nodiscard]] virtual std::expected<void, std::string> apply(const json& wishes) = 0;
 };
 
 struct CoreOptions {
@@ -95,6 +104,8 @@ class Core : public std::enable_shared_from_this<Core> {
   std::atomic<bool> paused{false};
   // The page said `ready` (its first layout is done), so the show-fallback has nothing to do.
   std::atomic<bool> page_ready{false};
+  // Set once by the shell before the page loads, when it draws her itself; else null.
+  std::atomic<CharacterControl*> character{nullptr};
   const bool biometrics_available = false;
   // Set once when the process (or a test) winds down; every background loop ends at its next wake.
   std::atomic<bool> stopping{false};

@@ -127,14 +127,19 @@ void handle_menu_event(Core& core, std::string_view id) {
   }
 }
 
-Result cmd_quick_menu(Core& core, const Args&) {
-  if (!core.platform.menus) return std::unexpected(std::string("window not found"));
+bool show_quick_menu(Core& core) {
+  if (!core.platform.menus) return false;
   QuickMenuState state;
   state.linked = is_linked(core);
   state.unlocked = is_unlocked(core);
   state.paused = core.paused.load();
   if (state.linked && state.unlocked) state.clipboard_address = clipboard_address(core);
   core.platform.menus->popup_quick_menu(quick_menu_items(state));
+  return true;
+}
+
+Result cmd_quick_menu(Core& core, const Args&) {
+  if (!show_quick_menu(core)) return std::unexpected(std::string("window not found"));
   return nullptr;
 }
 

@@ -31,6 +31,8 @@ void build_tray_icon(Core& core);
 // A menu item was chosen (tray ids and "qm_" ids; anything else is ignored). UI thread.
 void handle_menu_event(Core& core, std::string_view id);
 
+// Pops the quick menu up at the pointer; false without a menu facility.
+bool show_quick_menu(Core& core);
 Result cmd_quick_menu(Core& core, const Args& args);
 
 }  // namespace zuzu

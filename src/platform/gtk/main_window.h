@@ -28,6 +28,8 @@ class MainWindow final : public Window {
 
   [[nodiscard]] GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
   [[nodiscard]] WebKitWebView* web_view() const { return view_; }
+  // Holds the web view; her picture is laid over it (character_layer.h).
+  [[nodiscard]] GtkOverlay* overlay() const { return GTK_OVERLAY(overlay_); }
 
   // "focus", "blur", "move", "scale": what the page may follow through onWindow.
   std::function<void(const char*)> on_window_event;
@@ -65,6 +67,7 @@ class MainWindow final : public Window {
   void show_in_place();
 
   GtkWidget* window_ = nullptr;
+  GtkWidget* overlay_ = nullptr;
   WebKitWebView* view_ = nullptr;
   int last_x_ = 0, last_y_ = 0;
   // What show() and hide() asked for, and whether a fullscreen window keeps her away meanwhile.

@@ -8,8 +8,10 @@
 
 #include "core/app/commands.h"
 #include "core/app/startup.h"
+#include "core/desktop/character_stage.h"
 #include "core/desktop/menus.h"
 #include "platform/gtk/automation.h"
+#include "platform/gtk/character_layer.h"
 #include "platform/gtk/desktop_services.h"
 #include "platform/gtk/fullscreen_watch.h"
 #include "platform/gtk/login_start.h"
@@ -127,6 +129,12 @@ int run_shell(const ShellOptions& options) {
   auto started = start_core(platform, clock, startup);
   if (!started) return fail(started.error());
   std::shared_ptr<Core> core = *started;
+
+  // Her picture, drawn here over the page: the page tells her stage what only it knows.
+  CharacterLayer layer(window.overlay());
+  CharacterStage stage(*core, layer);
+  core->character = &stage;
+  layer.start(stage);
 
   // Registration: menu events, then the setup step, then the command handler.
   menus.on_choice = [core](const std::string& id) { handle_menu_event(*core, id); };

@@ -3,7 +3,7 @@
 // the golden frames, tick traces and shapes the core's drawing, animation and hit shapes are held
 // to.
 
-import { Character, TICK_MS, type CharacterEnv, type Facing } from '../../src/character';
+import { Character, TICK_MS, type CharacterEnv, type Facing } from './pageCharacter';
 import { CANVAS_X, CANVAS_Y, characterShapes, type Rect, type Side } from '../../src/layout';
 import {
   CELL, GRID_H, GRID_W, HIT_POSES, compose, type Arms, type Face, type Legs, type Mood, type Outfit,

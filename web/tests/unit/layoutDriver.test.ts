@@ -36,14 +36,16 @@ function setup(screens: unknown[] = [HD]) {
   };
   useHost(host);
   const state = { panel: false, bubble: false, outfit: {} as Record<string, string> };
+  const told: Record<string, unknown>[] = [];
   const el = { wrap: fakeEl(), bubble: fakeEl({ width: 200, height: 60 }), panel: fakeEl() };
   const driver = new LayoutDriver(el, {
     panelOpen: () => state.panel,
     bubbleShowing: () => state.bubble,
     outfit: () => state.outfit,
+    tell: (w) => told.push({ ...w }),
   });
   const count = (cmd: string): number => sent.filter((s) => s.cmd === cmd).length;
-  return { driver, sent, state, el, count, world, hold: (p: Promise<void> | null) => (placeDelay = p) };
+  return { driver, sent, state, el, count, world, told, hold: (p: Promise<void> | null) => (placeDelay = p) };
 }
 
 describe('layout driver', () => {
@@ -110,13 +112,23 @@ describe('layout driver', () => {
     expect(el.bubble.style.width).toBe('200px');
   });
 
-  it('moves the box by walking steps inside the work area', async () => {
-    const { driver } = setup();
+  it('tells her where her box, its work area and a shown popup sit, and follows her walk', async () => {
+    const { driver, state, told, count } = setup();
     await driver.start();
-    expect(driver.moveBy(100)).toBeCloseTo(1836 - 0.97 * (1920 - 84), 6); // stopped at the edge
-    expect(driver.box.x).toBe(1836);
-    expect(driver.moveBy(3)).toBe(0);
-    expect(driver.room()).toEqual({ left: 1836, right: 0 });
+    await driver.relayout();
+    expect(told.at(-1)).toEqual({
+      box: { x: 0.97 * (1920 - 84), y: 912, w: 84, h: 128 }, work: HD.work, at: { x: 0, y: 0 }, popups: false, popup: null,
+    });
+    // her walk moved her window: no new place for the same spot, and the next popup goes beside her there
+    driver.walked(1760, 912);
+    await driver.relayout();
+    expect(count('place')).toBe(1);
+    state.bubble = true;
+    await driver.relayout();
+    const last = told.at(-1) as { box: { x: number }; popups: boolean; popup: { side: string } };
+    expect(last.box.x).toBe(1760);
+    expect(last.popups).toBe(true);
+    expect(last.popup.side).toBe('left');
   });
 
   it('moves the character off an unplugged screen within 3 s, snapped on the nearest one', async () => {
@@ -126,7 +138,7 @@ describe('layout driver', () => {
       const { driver, world, sent } = setup([right, HD]);
       await driver.start(); // no saved spot: the primary (HD), bottom right
       expect(driver.box.y).toBe(912);
-      expect(driver.moveBy(60)).toBeGreaterThan(0); // a walk step cannot leave the work area
+      driver.walked(1836, 912); // a walk step cannot leave the work area
       expect(driver.box.x).toBe(1836);
       world.screens = [right];
       await vi.advanceTimersByTimeAsync(3000);

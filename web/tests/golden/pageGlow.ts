@@ -1,11 +1,12 @@
-// The character's outline and glow, painted on a canvas of its own under the sprite's, once for
-// each new frame: no CSS filter sits over the character (software rendering would run one on
+// The page's glow as it was before the desktop app drew her natively (kept as the reference for
+// the core's glow): the character's outline and glow, painted on a canvas of its own under the
+// sprite's, once for each new frame: no CSS filter sits over the character (software rendering would run one on
 // every repaint). The canvas covers
 // the whole character box, so the glow reaches past the sprite canvas's edges as a filter's did.
 // The stylesheet still owns the colours and the radius, as custom properties of the glow canvas
 // that follow the scheme, the glow mode (data-glow) and the hover (data-hover, set here).
 
-import { BOX_H, BOX_W, CANVAS_X, CANVAS_Y } from './layout';
+import { BOX_H, BOX_W, CANVAS_X, CANVAS_Y } from '../../src/layout';
 
 /** The glow as the stylesheet resolves it now: colours, and the soft glow's radius in CSS px. */
 export interface GlowLook {

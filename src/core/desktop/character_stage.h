@@ -1,0 +1,87 @@
+#pragma once
+// Her life on the desktop, drawn by the shell rather than the page: the 180 ms tick, what she
+// wears and how she glows, the idle walk moving her window, and the pointer on her. The page
+// tells it on change what only the page knows (a mood for a time, the bubble's talk, the outfit,
+// the glow mode and scheme, where her box and an open popup sit); her lock and pause it reads
+// from the core itself. UI thread only.
+#include <cstdint>
+#include <optional>
+
+#include "core/base/core.h"
+#include "core/base/dispatch.h"
+#include "core/character/animator.h"
+#include "core/character/gestures.h"
+#include "core/character/painter.h"
+
+namespace zuzu {
+
+class CharacterStage final : public CharacterControl, private character::Surroundings {
+ public:
+  CharacterStage(Core& core, CharacterSurface& surface);
+
+  // The `character` command's object; each member present changes that one thing:
+  // "mood" (a mood name) with "ms", "talk" (ms), "outfit" (slot → item), "glow"
+  // ("always", "auto", "off"), "light", "reduced", "dragging", "popups" (booleans),
+  // "box" and "work" (desktop rectangles), "at" (her box's corner in the window) and
+  // "popup" (null, or its "side" and "rect").
+  [[nodiscard]] std::expected<void, std::string> apply(const json& wishes) override;
+
+  // One animation step; the shell calls it every character::kTickMs.
+  void tick();
+
+  // The pointer on her, in screen pixels. Answers what the press or move became: on a drag the
+  // shell hands the window to the window manager.
+  character::Gesture press(character::Button button, double x, double y);
+  character::Gesture move(double x, double y);
+  void release(character::Button button);
+  // A click that waited for a second one; due_in() says in how many milliseconds to call it.
+  void due();
+  [[nodiscard]] std::optional<std::int64_t> due_in() const;
+  // The pointer came onto her or left her.
+  void hover(bool over);
+
+  [[nodiscard]] const character::Animator& animator() const { return animator_; }
+  [[nodiscard]] bool hovered() const { return hovered_; }
+
+ private:
+  // Surroundings
+  [[nodiscard]] bool paused() const override;
+  [[nodiscard]] bool locked_with_secret() const override;
+  [[nodiscard]] bool reduced_motion() const override { return reduced_; }
+  [[nodiscard]] bool popups_hidden() const override { return !popups_; }
+  [[nodiscard]] bool dragging() const override { return dragging_; }
+  [[nodiscard]] std::optional<Rect> box() const override { return box_; }
+  [[nodiscard]] std::optional<Rect> work_area() const override { return work_; }
+  [[nodiscard]] std::optional<character::Popup> popup() const override { return popup_; }
+  double move_by(double dx) override;
+  void relayout() override;
+
+  void act(character::Gesture gesture);
+  void paint();
+
+  Core& core_;
+  CharacterSurface& surface_;
+  character::Animator animator_;
+  character::Painter painter_;
+  character::Gestures gestures_;
+  character::Shown shown_;
+  character::Outfit outfit_;
+  std::optional<Rect> box_, work_;
+  std::optional<character::Popup> popup_;
+  // her box's corner in the window, in the window's logical pixels
+  double at_x_ = 0, at_y_ = 0;
+  bool popups_ = false;
+  bool reduced_ = false;
+  bool dragging_ = false;
+  bool hovered_ = false;  // what the glow shows: held as it was while a drag runs
+  bool pointer_over_ = false;
+  bool glow_off_ = false;
+  bool light_ = false;
+  bool ticked_ = false;
+};
+
+// `character` {"set": wishes}: hands the page's wishes to her stage. Without one (a shell where
+// the page still draws her, the headless driver) there is nothing to tell, and nothing fails.
+Result cmd_character(Core& core, const Args& args);
+
+}  // namespace zuzu
