@@ -2,7 +2,8 @@
 """The program's memory once a user has been everywhere: linked and unlocked, the panel opened on
 every tab (chat, alerts, positions, wallet, settings) and closed again, then left alone for
 SETTLE seconds. Prints the proportional set size (PSS) of its process tree beside a bare
-WebKitGTK page's after the same wait, and their ratio.
+WebKitGTK page's after the same wait, and their ratio; then the tree's idle CPU over IDLE seconds
+awake (she blinks, bobs and walks) and asleep (locked with her PIN: she sleeps with the padlock).
 
   footprint.py --app ZUZU_TEST_APP --service ZUZU_DEVSERVICE --watcher SNI_WATCHER --out DIR --bare BARE_WEBKIT
 
@@ -25,6 +26,25 @@ from zuzu_screen import centre
 
 TABS = ("chat", "alerts", "positions", "wallet", "settings")
 SETTLE = float(os.environ.get("ZUZU_BENCH_SETTLE", 30))
+IDLE = float(os.environ.get("ZUZU_BENCH_IDLE", 60))
+TICK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_percent(pids, seconds):
+    """The share of one core the processes used over the next `seconds`."""
+    def ticks():
+        total = 0
+        for pid in pids:
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                total += int(fields[11]) + int(fields[12])
+            except OSError:
+                pass
+        return total
+    before, t0 = ticks(), time.monotonic()
+    time.sleep(seconds)
+    return (ticks() - before) / TICK / (time.monotonic() - t0) * 100
 
 
 def pss_mib(pids):
@@ -73,6 +93,10 @@ def main():
         time.sleep(SETTLE)
         procs = tree_of(world.driver().proc.pid)
         zuzu = pss_mib(procs)
+        awake = cpu_percent(procs, IDLE)
+        app.session.js("window.__zuzu.invoke('lock_now'); return 1")
+        time.sleep(2)
+        asleep = cpu_percent(procs, IDLE)
     finally:
         app.stop()
         world.close()
@@ -80,6 +104,7 @@ def main():
     print(f"zuzu with every view built  PSS {zuzu:7.1f} MiB ({', '.join(sorted(set(procs.values())))})")
     print(f"bare webkit                 PSS {bare:7.1f} MiB")
     print(f"ratio                       PSS {zuzu / bare:.2f}")
+    print(f"zuzu idle CPU awake {awake:5.2f} %   asleep (locked) {asleep:5.2f} %  of a core, over {IDLE:.0f} s each")
     return 0
 
 

@@ -5,7 +5,9 @@
 
 #include "core/base/args.h"
 #include "core/character/frame.h"
+#include "core/desktop/config_file.h"
 #include "core/desktop/menus.h"
+#include "core/desktop/screens.h"
 
 namespace zuzu {
 namespace {
@@ -13,6 +15,10 @@ namespace {
 using character::Gesture;
 
 constexpr std::string_view kCommand = "character";
+// Where her box last stood, for the first frame of the next start.
+constexpr std::string_view kSpotFile = "spot.json";
+// The page's default spot: near the right edge of the work area, on its bottom.
+constexpr double kDefaultRx = 0.97;
 
 std::unexpected<std::string> refuse(std::string_view key, const json& value,
                                     std::string_view expected) {
@@ -118,7 +124,10 @@ std::expected<void, std::string> CharacterStage::apply(const json& w) {
     // the drag is over: the glow shows the pointer as it is now
     if (!dragging_) hover(pointer_over_);
   }
-  if (w.contains("box")) box_ = read_rect(w["box"]);
+  if (w.contains("box")) {
+    box_ = read_rect(w["box"]);
+    remember(*box_);
+  }
   if (w.contains("work")) work_ = read_rect(w["work"]);
   if (w.contains("popup")) popup_ = w["popup"].is_null() ? std::nullopt : read_popup(w["popup"]);
   if (w.contains("at")) {
@@ -129,6 +138,59 @@ std::expected<void, std::string> CharacterStage::apply(const json& w) {
   // what she wears or her glow changed: shown now, not at the next tick
   if (ticked_ && (w.contains("outfit") || w.contains("glow") || w.contains("light"))) paint();
   return {};
+}
+
+void CharacterStage::remember(const Rect& box) {
+  const std::pair<long, long> corner{std::lround(box.x), std::lround(box.y)};
+  if (remembered_ == corner) return;
+  if (!remembered_) {
+    // the first box told: written only when the file holds another
+    const auto text = read_config_file(core_, kSpotFile);
+    const json saved = text ? json::parse(*text, nullptr, false) : json();
+    remembered_ = corner;
+    if (saved.is_object() && saved.value("x", json()) == corner.first &&
+        saved.value("y", json()) == corner.second) {
+      return;
+    }
+  }
+  remembered_ = corner;
+  write_config_file(core_, kSpotFile, json{{"x", corner.first}, {"y", corner.second}}.dump());
+}
+
+void CharacterStage::show_early() {
+  Window* window = core_.platform.window;
+  if (!window || !core_.platform.monitors) return;
+  const json screens = screen_records(core_.platform.monitors->list());
+  std::optional<Rect> work;  // the primary screen's, else the first's
+  std::vector<Rect> areas;
+  for (const json& s : screens) {
+    const auto area = read_rect(s.value("work", json()));
+    if (!area || area->w < character::kBoxWidth || area->h < character::kBoxHeight) continue;
+    areas.push_back(*area);
+    if (!work || s.value("primary", false)) work = area;
+  }
+  if (!work) return;
+  Rect box{work->x + kDefaultRx * (work->w - character::kBoxWidth),
+           work->y + work->h - character::kBoxHeight, character::kBoxWidth, character::kBoxHeight};
+  const auto text = read_config_file(core_, kSpotFile);
+  const json saved = text ? json::parse(*text, nullptr, false) : json();
+  if (saved.is_object() && saved.value("x", json()).is_number() &&
+      saved.value("y", json()).is_number()) {
+    const Rect last{saved["x"].get<double>(), saved["y"].get<double>(), character::kBoxWidth,
+                    character::kBoxHeight};
+    // only where she stands whole on a screen's work area still
+    for (const Rect& a : areas) {
+      if (last.x >= a.x && last.y >= a.y && last.x + last.w <= a.x + a.w &&
+          last.y + last.h <= a.y + a.h) {
+        box = last;
+        break;
+      }
+    }
+  }
+  window->set_rect(Rect{std::round(box.x), std::round(box.y), box.w, box.h});
+  surface_.place(Rect{0, 0, character::kBoxWidth, character::kBoxHeight});
+  tick();
+  window->show();
 }
 
 bool CharacterStage::paused() const { return core_.paused.load(); }

@@ -26,6 +26,11 @@ class CharacterStage final : public CharacterControl, private character::Surroun
   // "popup" (null, or its "side" and "rect").
   [[nodiscard]] std::expected<void, std::string> apply(const json& wishes) override;
 
+  // Shows her window at start, before the page has loaded: at the box she last stood in when it
+  // is still on a screen, else at the default spot of the primary screen. The page places her
+  // exactly once it has laid itself out.
+  void show_early();
+
   // One animation step; the shell calls it every character::kTickMs.
   void tick();
 
@@ -41,6 +46,7 @@ class CharacterStage final : public CharacterControl, private character::Surroun
   void hover(bool over);
 
   [[nodiscard]] const character::Animator& animator() const { return animator_; }
+  [[nodiscard]] const character::Shown& shown() const { return shown_; }
   [[nodiscard]] bool hovered() const { return hovered_; }
 
  private:
@@ -57,6 +63,7 @@ class CharacterStage final : public CharacterControl, private character::Surroun
   void relayout() override;
 
   void act(character::Gesture gesture);
+  void remember(const Rect& box);
   void paint();
 
   Core& core_;
@@ -78,6 +85,7 @@ class CharacterStage final : public CharacterControl, private character::Surroun
   bool glow_off_ = false;
   bool light_ = false;
   bool ticked_ = false;
+  std::optional<std::pair<long, long>> remembered_;  // the box's corner last written
 };
 
 // `character` {"set": wishes}: hands the page's wishes to her stage. Without one (a shell where

@@ -135,6 +135,7 @@ int run_shell(const ShellOptions& options) {
   CharacterStage stage(*core, layer);
   core->character = &stage;
   layer.start(stage);
+  stage.show_early();
 
   // Registration: menu events, then the setup step, then the command handler.
   menus.on_choice = [core](const std::string& id) { handle_menu_event(*core, id); };
