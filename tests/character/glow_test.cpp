@@ -41,7 +41,9 @@ struct GlowCase {
   std::string fault;
 };
 
-void PrintTo(const GlowCase& c, std::ostream* os) { *os << c.line; }
+void PrintTo(const GlowCase& c, std::ostream* os) {
+  *os << c.line;
+}
 
 template <class E>
 E name_or_note(std::string_view n, std::string& fault) {
@@ -130,7 +132,7 @@ Image box_on(const Image& s, const GlowCase& c) {
 }
 
 std::expected<Image, std::string> core_glow(const GlowCase& c) {
-  const auto frame = render(c.frame, c.outfit, c.scale);
+  const auto frame = render(c.frame, c.outfit);
   if (!frame) return frame;
   return glow_picture(*frame, glow_look(c.scheme, c.hover, c.mode), c.scale);
 }
@@ -178,7 +180,8 @@ TEST_P(GlowAgainstPage, WithinTolerance) {
     for (int x = 0; x < page.width; ++x) {
       const auto at = (static_cast<std::size_t>(y) * page.width + x) * 4;
       for (int ch = 0; ch < 4; ++ch) {
-        const int d = std::abs(premultiplied(&ours->rgba[at], ch) - premultiplied(&page.rgba[at], ch));
+        const int d =
+            std::abs(premultiplied(&ours->rgba[at], ch) - premultiplied(&page.rgba[at], ch));
         total += d;
         if (d > worst) std::tie(worst, worst_x, worst_y) = std::tuple{d, x, y};
       }
@@ -194,7 +197,8 @@ TEST_P(GlowAgainstPage, WithinTolerance) {
 INSTANTIATE_TEST_SUITE_P(Page, GlowAgainstPage, ::testing::ValuesIn(read_cases()),
                          [](const auto& info) { return info.param.name; });
 
-// ---- the core against its own goldens, byte for byte ----------------------------------------------
+// ---- the core against its own goldens, byte for byte
+// ----------------------------------------------
 
 class GlowGolden : public ::testing::TestWithParam<GlowCase> {};
 
@@ -208,10 +212,12 @@ TEST_P(GlowGolden, PixelExact) {
   for (std::size_t i = 0; i < golden.rgba.size(); i += 4) {
     if (std::equal(&golden.rgba[i], &golden.rgba[i + 4], &ours->rgba[i])) continue;
     if (wrong++ < 5) {
-      const int x = static_cast<int>(i / 4) % golden.width, y = static_cast<int>(i / 4) / golden.width;
+      const int x = static_cast<int>(i / 4) % golden.width,
+                y = static_cast<int>(i / 4) / golden.width;
       char text[96];
-      std::snprintf(text, sizeof text, "pixel %d,%d is %02x%02x%02x%02x, the golden %02x%02x%02x%02x",
-                    x, y, ours->rgba[i], ours->rgba[i + 1], ours->rgba[i + 2], ours->rgba[i + 3],
+      std::snprintf(text, sizeof text,
+                    "pixel %d,%d is %02x%02x%02x%02x, the golden %02x%02x%02x%02x", x, y,
+                    ours->rgba[i], ours->rgba[i + 1], ours->rgba[i + 2], ours->rgba[i + 3],
                     golden.rgba[i], golden.rgba[i + 1], golden.rgba[i + 2], golden.rgba[i + 3]);
       ADD_FAILURE() << c.line << ": " << text;
     }
@@ -242,7 +248,8 @@ void write_png(const std::string& path, const Image& image) {
     u32(static_cast<std::uint32_t>(body.size()));
     std::vector<std::uint8_t> typed(type, type + 4);
     typed.insert(typed.end(), body.begin(), body.end());
-    out.write(reinterpret_cast<const char*>(typed.data()), static_cast<std::streamsize>(typed.size()));
+    out.write(reinterpret_cast<const char*>(typed.data()),
+              static_cast<std::streamsize>(typed.size()));
     u32(static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
   };
   out.write("\x89PNG\r\n\x1a\n", 8);
@@ -294,7 +301,8 @@ TEST(Glow, RefusesAScaleOrFrameItCannotPlace) {
   const GlowLook& look = glow_look(Scheme::dark, false, GlowMode::on);
   EXPECT_FALSE(glow_picture(frame1, look, 0));
   EXPECT_FALSE(glow_picture(frame1, look, kMaxScale + 1));
-  EXPECT_FALSE(glow_picture(frame1, look, 2));  // the frame was drawn at scale 1
+  EXPECT_TRUE(glow_picture(frame1, look, kMaxScale));
+  EXPECT_FALSE(glow_picture(*render(Frame{}, {}, 2), look, 2));  // takes the frame at scale 1
   EXPECT_FALSE(glow_picture(Image{kCanvasWidth, kCanvasHeight, {}}, look, 1));  // no pixels
 }
 
@@ -305,29 +313,23 @@ TEST(Glow, RefusesAScaleOrFrameItCannotPlace) {
 TEST(Glow, OutlineIsAThreeByThreeStampWithFainterCorners) {
   for (const int scale : {1, 2, 3}) {
     SCOPED_TRACE(scale);
-    Image frame{kCanvasWidth * scale, kCanvasHeight * scale, {}};
+    Image frame{kCanvasWidth, kCanvasHeight, {}};
     frame.rgba.assign(static_cast<std::size_t>(frame.width) * frame.height * 4, 0);
-    const int px = 40 * scale, py = 60 * scale;  // the pixel's top left corner in the frame
-    for (int y = py; y < py + scale; ++y) {
-      for (int x = px; x < px + scale; ++x) {
-        std::uint8_t* p = &frame.rgba[(static_cast<std::size_t>(y) * frame.width + x) * 4];
-        p[0] = 10, p[1] = 20, p[2] = 30, p[3] = 255;
-      }
-    }
+    const int px = 40, py = 60;
+    std::uint8_t* pixel = &frame.rgba[(static_cast<std::size_t>(py) * frame.width + px) * 4];
+    pixel[0] = 10, pixel[1] = 20, pixel[2] = 30, pixel[3] = 255;
     const GlowLook look{{255, 249, 222, .9}, {}, {}, 0};
     const auto picture = glow_picture(frame, look, scale);
     ASSERT_TRUE(picture) << picture.error();
-    const int cx = kFrameLeft * scale + px, cy = kFrameTop * scale + py;
+    // the pixel's top left corner in the box, in device pixels
+    const int cx = (kFrameLeft + px) * scale, cy = (kFrameTop + py) * scale;
     auto at = [&](int x, int y) {
       return &picture->rgba[(static_cast<std::size_t>(y) * picture->width + x) * 4];
     };
     // alpha by step from the pixel, -2..2 each way
     const int want[5][5] = {
-        {0, 0, 0, 0, 0},
-        {0, 207, 230, 207, 0},
-        {0, 248, 255, 248, 0},
-        {0, 207, 230, 207, 0},
-        {0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0},       {0, 207, 230, 207, 0}, {0, 248, 255, 248, 0},
+        {0, 207, 230, 207, 0}, {0, 0, 0, 0, 0},
     };
     for (int y = cy - 2 * scale; y < cy + 3 * scale; ++y) {
       for (int x = cx - 2 * scale; x < cx + 3 * scale; ++x) {

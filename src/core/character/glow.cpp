@@ -81,7 +81,9 @@ Kernel make_kernel(double sigma) {
 }
 
 // Keyed by sigma in hundredths of a device pixel.
-long sigma_key(double sigma) { return std::lround(sigma * 100); }
+long sigma_key(double sigma) {
+  return std::lround(sigma * 100);
+}
 
 // Every blur the looks ask for at every scale, made once; a look from elsewhere makes its own.
 const std::map<long, Kernel>& kernels() {
@@ -103,70 +105,126 @@ Kernel kernel_for(double sigma) {
   return found != kernels().end() ? found->second : make_kernel(sigma);
 }
 
-std::uint16_t to16(std::uint32_t v8) { return static_cast<std::uint16_t>(v8 * 257); }
+std::uint16_t to16(std::uint32_t v8) {
+  return static_cast<std::uint16_t>(v8 * 257);
+}
 
 std::uint16_t times(std::uint32_t a, std::uint32_t b) {
   return static_cast<std::uint16_t>((a * b + kOne / 2) / kOne);
 }
 
-// The picture being built: four 16-bit premultiplied channels a pixel.
+// Her box, four 16-bit premultiplied channels a pixel.
 struct Premultiplied {
   int width = 0, height = 0;
   std::vector<std::uint16_t> px;
   std::uint16_t* at(int x, int y) { return &px[(static_cast<std::size_t>(y) * width + x) * 4]; }
+  [[nodiscard]] const std::uint16_t* at(int x, int y) const {
+    return &px[(static_cast<std::size_t>(y) * width + x) * 4];
+  }
 };
 
-// The alpha channel blurred by `kernel` one way and then the other (separable, edges clear).
-std::vector<std::uint16_t> blurred_alpha(Premultiplied& layer, const Kernel& kernel) {
-  const int w = layer.width, h = layer.height, half = static_cast<int>(kernel.size()) - 1;
-  std::vector<std::uint16_t> alpha(static_cast<std::size_t>(w) * h);
-  for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = layer.px[i * 4 + 3];
-  if (half == 0) return alpha;
-  std::vector<std::uint16_t> across(alpha.size());
-  std::vector<std::uint32_t> sum(w);
-  for (int y = 0; y < h; ++y) {
-    const std::uint16_t* row = &alpha[static_cast<std::size_t>(y) * w];
-    if (std::all_of(row, row + w, [](std::uint16_t a) { return a == 0; })) continue;
-    std::fill(sum.begin(), sum.end(), 32768u);
-    for (int k = -half; k <= half; ++k) {
-      const std::uint32_t weight = kernel[std::abs(k)];
-      for (int x = std::max(0, -k); x < std::min(w, w - k); ++x) sum[x] += weight * row[x + k];
-    }
-    std::uint16_t* out = &across[static_cast<std::size_t>(y) * w];
-    for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint16_t>(sum[x] >> 16);
-  }
-  for (int y = 0; y < h; ++y) {
-    std::fill(sum.begin(), sum.end(), 32768u);
-    for (int k = std::max(-half, -y); k <= std::min(half, h - 1 - y); ++k) {
-      const std::uint32_t weight = kernel[std::abs(k)];
-      const std::uint16_t* row = &across[static_cast<std::size_t>(y + k) * w];
-      for (int x = 0; x < w; ++x) sum[x] += weight * row[x];
-    }
-    std::uint16_t* out = &alpha[static_cast<std::size_t>(y) * w];
-    for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint16_t>(sum[x] >> 16);
-  }
-  return alpha;
+using Colour16 = std::array<std::uint16_t, 4>;
+
+Colour16 premultiplied(const Rgba& colour) {
+  const auto a16 =
+      static_cast<std::uint16_t>(std::lround(std::clamp(colour.alpha, 0.0, 1.0) * kOne));
+  return {times(to16(colour.r), a16), times(to16(colour.g), a16), times(to16(colour.b), a16), a16};
 }
 
-// One shadow: the layer's alpha, blurred, moved by (dx, dy), in `colour`, put under the layer.
-void cast(Premultiplied& layer, const Rgba& colour, int dx, int dy, const Kernel& kernel) {
-  const auto a16 = static_cast<std::uint16_t>(std::lround(std::clamp(colour.alpha, 0.0, 1.0) * kOne));
-  if (a16 == 0) return;
-  const std::array<std::uint16_t, 4> premultiplied{
-      times(to16(colour.r), a16), times(to16(colour.g), a16), times(to16(colour.b), a16), a16};
-  const std::vector<std::uint16_t> mask = blurred_alpha(layer, kernel);
-  const int w = layer.width, h = layer.height;
+// `colour` at `coverage` put under the pixel: it shows only where the pixel lets light through.
+void put_under(std::uint16_t* p, const Colour16& colour, std::uint32_t coverage) {
+  const std::uint32_t uncovered = kOne - p[3];
+  if (coverage == 0 || uncovered == 0) return;
+  for (int c = 0; c < 4; ++c) p[c] += times(times(colour[c], coverage), uncovered);
+}
+
+// A sharp shadow of the box's own alpha, moved by (dx, dy), put under it.
+void cast(Premultiplied& box, const Rgba& rgba, int dx, int dy) {
+  const Colour16 colour = premultiplied(rgba);
+  if (colour[3] == 0) return;
+  const int w = box.width, h = box.height;
+  std::vector<std::uint16_t> alpha(static_cast<std::size_t>(w) * h);
+  for (std::size_t i = 0; i < alpha.size(); ++i) alpha[i] = box.px[i * 4 + 3];
   for (int y = std::max(0, dy); y < std::min(h, h + dy); ++y) {
     const std::size_t from = static_cast<std::size_t>(y - dy) * w;
     for (int x = std::max(0, dx); x < std::min(w, w + dx); ++x) {
-      const std::uint32_t m = mask[from + x - dx];
-      if (m == 0) continue;
-      std::uint16_t* p = layer.at(x, y);
-      const std::uint32_t uncovered = kOne - p[3];
-      if (uncovered == 0) continue;
-      for (int c = 0; c < 4; ++c) p[c] += times(times(premultiplied[c], m), uncovered);
+      put_under(box.at(x, y), colour, alpha[from + x - dx]);
     }
   }
+}
+
+// The kernel as weights of whole cells, for a picture whose every cell is scale × scale equal
+// pixels: a pixel `phase` pixels into its cell takes the cell `first + j` cells from its own
+// with weight[j], the sum of the kernel over that cell's pixels. Same sums as pixel by pixel,
+// so the same result to the bit, at 1 / scale of the work a pixel.
+struct CellTaps {
+  int first = 0;
+  std::vector<std::uint32_t> weight;
+};
+
+std::vector<CellTaps> cell_taps(const Kernel& kernel, int scale) {
+  const int half = static_cast<int>(kernel.size()) - 1;
+  auto cell_of = [scale](int i) { return i >= 0 ? i / scale : -((-i + scale - 1) / scale); };
+  std::vector<CellTaps> taps(scale);
+  for (int phase = 0; phase < scale; ++phase) {
+    CellTaps& t = taps[phase];
+    t.first = cell_of(phase - half);
+    t.weight.assign(cell_of(phase + half) - t.first + 1, 0);
+    for (int i = phase - half; i <= phase + half; ++i) {
+      t.weight[cell_of(i) - t.first] += kernel[std::abs(i - phase)];
+    }
+  }
+  return taps;
+}
+
+// The halo's coverage over the box at `scale`: the cells' alpha, each cell scale × scale
+// pixels, blurred by `kernel` across and then down (past the edges is clear).
+std::vector<std::uint16_t> halo_coverage(const Premultiplied& cells, const Kernel& kernel,
+                                         int scale) {
+  const int w1 = cells.width, h1 = cells.height, w = w1 * scale, h = h1 * scale;
+  const std::vector<CellTaps> taps = cell_taps(kernel, scale);
+  // Across: one row a cell row, as the rows within a cell row are alike.
+  std::vector<std::uint16_t> across(static_cast<std::size_t>(h1) * w, 0);
+  std::vector<std::uint16_t> alpha(w1);
+  for (int y = 0; y < h1; ++y) {
+    for (int x = 0; x < w1; ++x) alpha[x] = cells.at(x, y)[3];
+    if (std::all_of(alpha.begin(), alpha.end(), [](std::uint16_t a) { return a == 0; })) continue;
+    std::uint16_t* out = &across[static_cast<std::size_t>(y) * w];
+    for (int x = 0; x < w; ++x) {
+      const CellTaps& t = taps[x % scale];
+      const int from = x / scale + t.first;
+      std::uint32_t sum = 32768;
+      for (int j = std::max(0, -from); j < std::min<int>(t.weight.size(), w1 - from); ++j) {
+        sum += t.weight[j] * alpha[from + j];
+      }
+      out[x] = static_cast<std::uint16_t>(sum >> 16);
+    }
+  }
+  std::vector<std::uint16_t> coverage(static_cast<std::size_t>(w) * h);
+  std::vector<std::uint32_t> sum(w);
+  for (int y = 0; y < h; ++y) {
+    const CellTaps& t = taps[y % scale];
+    const int from = y / scale + t.first;
+    std::fill(sum.begin(), sum.end(), 32768u);
+    for (int j = std::max(0, -from); j < std::min<int>(t.weight.size(), h1 - from); ++j) {
+      const std::uint32_t weight = t.weight[j];
+      const std::uint16_t* row = &across[static_cast<std::size_t>(from + j) * w];
+      for (int x = 0; x < w; ++x) sum[x] += weight * row[x];
+    }
+    std::uint16_t* out = &coverage[static_cast<std::size_t>(y) * w];
+    for (int x = 0; x < w; ++x) out[x] = static_cast<std::uint16_t>(sum[x] >> 16);
+  }
+  return coverage;
+}
+
+void write_pixel(const std::uint16_t* p, std::uint8_t* out) {
+  const std::uint32_t a = p[3];
+  const auto a8 = static_cast<std::uint8_t>((a + 128) / 257);
+  if (a8 == 0) return;  // clear pixels stay all zero
+  for (int c = 0; c < 3; ++c) {
+    out[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (p[c] * 255u + a / 2) / a));
+  }
+  out[3] = a8;
 }
 
 }  // namespace
@@ -181,40 +239,43 @@ const GlowLook& glow_look(Scheme scheme, bool hover, GlowMode mode) {
 std::expected<Image, std::string> glow_picture(const Image& frame, const GlowLook& look,
                                                int scale) {
   if (scale < 1 || scale > kMaxScale) return std::unexpected(std::string("scale out of range"));
-  if (frame.width != kCanvasWidth * scale || frame.height != kCanvasHeight * scale ||
+  if (frame.width != kCanvasWidth || frame.height != kCanvasHeight ||
       frame.rgba.size() != static_cast<std::size_t>(frame.width) * frame.height * 4) {
-    return std::unexpected(std::string("frame of another size than the scale's"));
+    return std::unexpected(std::string("not a frame at scale 1"));
   }
-  Premultiplied layer{kBoxWidth * scale, kBoxHeight * scale, {}};
-  layer.px.assign(static_cast<std::size_t>(layer.width) * layer.height * 4, 0);
+  // Everything up to the halo moves by whole canvas pixels, so it is worked one pixel a cell and
+  // each cell drawn scale × scale at the end; only the halo's blur needs the device pixels.
+  Premultiplied cells{kBoxWidth, kBoxHeight, {}};
+  cells.px.assign(static_cast<std::size_t>(cells.width) * cells.height * 4, 0);
   for (int y = 0; y < frame.height; ++y) {
     const std::uint8_t* in = &frame.rgba[static_cast<std::size_t>(y) * frame.width * 4];
-    std::uint16_t* out = layer.at(kFrameLeft * scale, kFrameTop * scale + y);
+    std::uint16_t* out = cells.at(kFrameLeft, kFrameTop + y);
     for (int i = 0; i < frame.width; ++i, in += 4, out += 4) {
       const std::uint16_t a = to16(in[3]);
       for (int c = 0; c < 3; ++c) out[c] = times(to16(in[c]), a);
       out[3] = a;
     }
   }
+  for (const auto& [dx, dy] : kOutlineSteps) cast(cells, look.outline, dx, dy);
+  cast(cells, look.rim, 0, 0);
 
-  static const Kernel sharp{65536};
-  for (const auto& [dx, dy] : kOutlineSteps) cast(layer, look.outline, dx * scale, dy * scale, sharp);
-  cast(layer, look.rim, 0, 0, sharp);
-  cast(layer, look.halo, 0, 0, kernel_for(kHaloSigmaPerRadius * look.radius * scale));
-
+  const Colour16 halo = premultiplied(look.halo);
+  const std::vector<std::uint16_t> coverage =
+      halo[3] == 0
+          ? std::vector<std::uint16_t>{}
+          : halo_coverage(cells, kernel_for(kHaloSigmaPerRadius * look.radius * scale), scale);
   Image image;
-  image.width = layer.width;
-  image.height = layer.height;
-  image.rgba.resize(layer.px.size());
-  for (std::size_t i = 0; i < layer.px.size(); i += 4) {
-    const std::uint32_t a = layer.px[i + 3];
-    const auto a8 = static_cast<std::uint8_t>((a + 128) / 257);
-    if (a8 == 0) continue;  // clear pixels stay all zero
-    for (int c = 0; c < 3; ++c) {
-      image.rgba[i + c] =
-          static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (layer.px[i + c] * 255u + a / 2) / a));
+  image.width = kBoxWidth * scale;
+  image.height = kBoxHeight * scale;
+  image.rgba.assign(static_cast<std::size_t>(image.width) * image.height * 4, 0);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * image.width + x;
+      const std::uint16_t* cell = cells.at(x / scale, y / scale);
+      Colour16 p{cell[0], cell[1], cell[2], cell[3]};
+      if (!coverage.empty()) put_under(p.data(), halo, coverage[at]);
+      write_pixel(p.data(), &image.rgba[at * 4]);
     }
-    image.rgba[i + 3] = a8;
   }
   return image;
 }

@@ -39,9 +39,11 @@ enum class GlowMode : std::uint8_t { on, off };
 // The look the desktop's scheme, the pointer over her and the user's glow mode give.
 [[nodiscard]] const GlowLook& glow_look(Scheme scheme, bool hover, GlowMode mode);
 
-// Her box at `scale` device pixels per box pixel, `frame` (drawn at the same scale) placed in it
-// over the look's shadows; not premultiplied, as every Image. Fails for a scale outside
-// 1..kMaxScale or a frame of another size.
+// Her box at `scale` device pixels per box pixel, `frame` (drawn at scale 1, and drawn here
+// `scale` times as large, each pixel a square as render draws it) placed in it over the look's
+// shadows; not premultiplied, as every Image. The outline moves by `scale` device pixels, the
+// halo's blur is in device pixels, smooth at any scale. Fails for a scale outside 1..kMaxScale
+// or a frame of another size.
 [[nodiscard]] std::expected<Image, std::string> glow_picture(const Image& frame,
                                                              const GlowLook& look, int scale = 1);
 
