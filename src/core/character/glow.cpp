@@ -264,6 +264,10 @@ std::expected<Image, std::string> glow_picture(const Image& frame, const GlowLoo
       halo[3] == 0
           ? std::vector<std::uint16_t>{}
           : halo_coverage(cells, kernel_for(kHaloSigmaPerRadius * look.radius * scale), scale);
+  // Each cell's own pixel worked out once: most of the box is her (opaque, no halo shows) or
+  // past the halo's reach, and a division a channel is the dearest step here.
+  std::vector<std::uint8_t> plain(cells.px.size(), 0);
+  for (std::size_t i = 0; i < cells.px.size(); i += 4) write_pixel(&cells.px[i], &plain[i]);
   Image image;
   image.width = kBoxWidth * scale;
   image.height = kBoxHeight * scale;
@@ -271,9 +275,14 @@ std::expected<Image, std::string> glow_picture(const Image& frame, const GlowLoo
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
       const std::size_t at = static_cast<std::size_t>(y) * image.width + x;
-      const std::uint16_t* cell = cells.at(x / scale, y / scale);
-      Colour16 p{cell[0], cell[1], cell[2], cell[3]};
-      if (!coverage.empty()) put_under(p.data(), halo, coverage[at]);
+      const std::size_t cell = (static_cast<std::size_t>(y / scale) * cells.width + x / scale) * 4;
+      const std::uint32_t halo_here = coverage.empty() ? 0 : coverage[at];
+      if (halo_here == 0 || cells.px[cell + 3] == kOne) {
+        std::copy_n(&plain[cell], 4, &image.rgba[at * 4]);
+        continue;
+      }
+      Colour16 p{cells.px[cell], cells.px[cell + 1], cells.px[cell + 2], cells.px[cell + 3]};
+      put_under(p.data(), halo, halo_here);
       write_pixel(p.data(), &image.rgba[at * 4]);
     }
   }
