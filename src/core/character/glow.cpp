@@ -43,14 +43,15 @@ constexpr std::array kLooks{
 
 // ---- the shadows ------------------------------------------------------------------------------
 // Worked in 16-bit premultiplied integers, not floating point: the pictures are held to stored
-// goldens byte for byte, and integer sums come out the same under every compiler and flag.
+// goldens byte for byte, and integer sums come out the same under every compiler and flag (only
+// the blur's weights start as doubles, rounded once to whole numbers).
 
 constexpr std::uint32_t kOne = 65535;
 // The halo's spread is 0.9 × its radius: the page cast it as a canvas shadow blurred by 1.8 × the
 // radius, and a canvas shadow's blur of b is a Gaussian of sigma b / 2. The page blurred the rim
-// by 0.5, but the browser drew that unblurred at scales 1 to 3 (its blur rounds to whole pixels);
-// a true Gaussian of a quarter pixel per scale put a dark fringe outside the outline at scale 2
-// that she never had. So the rim is sharp, just under the outline.
+// by 0.5 too, but the browser showed no trace of it outside the outline, where a true Gaussian
+// of a quarter pixel per scale put a dark fringe at scale 2 (16 levels darker than the page's).
+// So the rim is sharp, just under the outline.
 constexpr double kHaloSigmaPerRadius = 0.9;
 // Weights past three sigmas add less than a level to any pixel.
 constexpr double kKernelReach = 3;
@@ -113,7 +114,7 @@ std::uint16_t times(std::uint32_t a, std::uint32_t b) {
   return static_cast<std::uint16_t>((a * b + kOne / 2) / kOne);
 }
 
-// Her box, four 16-bit premultiplied channels a pixel.
+// Her box (at scale 1 when it holds the cells), four 16-bit premultiplied channels a pixel.
 struct Premultiplied {
   int width = 0, height = 0;
   std::vector<std::uint16_t> px;
