@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/character/animator.h"
+#include "core/character/glow.h"
 #include "core/character/painter.h"
 #include "platform/gtk/character_window.h"
 
@@ -16,9 +17,8 @@ namespace {
 using namespace zuzu;
 using namespace zuzu::character;
 
-// Her box and the canvas's place in it, as the page lays them out.
+// Her box, as the page lays it out.
 constexpr Rect kStartBox{200, 200, 84, 128};
-constexpr int kCanvasLeft = 2, kCanvasTop = 4;
 
 // Nothing but her on an idle desk: awake, no popups, her box where the window is.
 class Desk final : public Surroundings {
@@ -70,12 +70,13 @@ gboolean tick(gpointer data) {
   auto* floor = static_cast<Floor*>(data);
   const int scale = floor->window.scale();
   const Shown shown = floor->her.tick();
-  if (const auto picture = floor->painter.update(shown, {}, scale)) {
-    const int left = kCanvasLeft * scale, top = kCanvasTop * scale + picture->dy;
+  const GlowLook& look = glow_look(Scheme::dark, false, GlowMode::on);
+  // her whole box with its glow, moved down by the bob
+  if (const auto picture = floor->painter.update(shown, {}, look, scale)) {
     if (picture->image) {
-      floor->window.present(*picture->image, left, top);
+      floor->window.present(*picture->image, 0, picture->dy);
     } else {
-      floor->window.shift(left, top);
+      floor->window.shift(0, picture->dy);
     }
   }
   return G_SOURCE_CONTINUE;

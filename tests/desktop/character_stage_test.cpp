@@ -6,7 +6,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "core/character/frame.h"
+#include "core/character/glow.h"
 #include "core/desktop/character_stage.h"
 #include "desktop/desktop_fixture.h"
 
@@ -95,8 +95,8 @@ TEST(CharacterStage, PaintsOnlyWhatChangedAndPlacesHerBox) {
   StageFixture f;
   f.stage.tick();
   ASSERT_EQ(f.surface.presented, 1);
-  EXPECT_EQ(f.surface.width, character::kCanvasWidth);
-  EXPECT_EQ(f.surface.at, (std::pair{character::kCanvasLeft, character::kCanvasTop}));
+  EXPECT_EQ(f.surface.width, character::kBoxWidth) << "her whole box, with its glow";
+  EXPECT_EQ(f.surface.at, (std::pair{0, 0}));
   f.stage.tick();
   EXPECT_EQ(f.surface.presented, 1) << "the same frame again";
   // what she wears shows at once, not at the next tick
@@ -106,7 +106,15 @@ TEST(CharacterStage, PaintsOnlyWhatChangedAndPlacesHerBox) {
   EXPECT_EQ(f.surface.placed, (Rect{12, 340, 84, 128}));
   f.surface.scale_factor = 2;
   f.stage.tick();
-  EXPECT_EQ(f.surface.width, 2 * character::kCanvasWidth) << "a scaled screen gets its own picture";
+  EXPECT_EQ(f.surface.width, 2 * character::kBoxWidth) << "a scaled screen gets its own picture";
+  // the pointer on her lights her glow at once; the glow mode and the scheme too
+  const int before = f.surface.presented;
+  f.stage.hover(true);
+  EXPECT_EQ(f.surface.presented, before + 1);
+  ASSERT_TRUE(f.call("character", {{"set", {{"glow", "off"}, {"light", true}}}}));
+  EXPECT_EQ(f.surface.presented, before + 2);
+  ASSERT_TRUE(f.call("character", {{"set", {{"glow", "auto"}}}}));
+  EXPECT_EQ(f.surface.presented, before + 3);
 }
 
 TEST(CharacterStage, HerWalkMovesHerWindowAndTellsThePage) {

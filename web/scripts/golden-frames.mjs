@@ -3,8 +3,10 @@
 // face × legs × arms × facing, each outfit item (and a few full outfits), and the padlock, drawn
 // by Character.draw in Debian's Chromium, laid out on a few PNG sheets with frames.txt naming
 // each frame's place; ticks.json, the page's Character run tick by tick through scripted worlds;
-// and hits.json, the page's hit shapes for a set of outfits. The core's drawing is tested against
-// them pixel for pixel, its animation line by line, its hit shapes rectangle by rectangle.
+// hits.json, the page's hit shapes for a set of outfits; and glow-page-*.png with glow.txt, her
+// box as the page shows it (paintGlow's outline and glow under the sprite) for a few frames in
+// every look, at scales 1 and 2. The core's drawing is tested against them pixel for pixel, its
+// animation line by line, its hit shapes rectangle by rectangle, its glow within a tolerance.
 //
 //   cd web && npm run golden
 import { deflateSync } from 'node:zlib';
@@ -50,6 +52,30 @@ const locked = [];
 for (const outfit of [{}, { hat: 'bucket', top: 'hoodie' }])
   for (const facing of FACINGS) locked.push({ face: 'sleep', legs: 'stand', arms: 'down', facing, padlock: true, outfit });
 sheets.push({ name: 'padlock.png', columns: 4, frames: locked });
+
+// Her glow: a few frames, each in every look (scheme × hover × glow mode) at scale 1, and a few
+// looks at scale 2, where offsets and blurs are in device pixels.
+const BOX_W = 84;
+const BOX_H = 128;
+const glowFrames = [
+  { ...plain, facing: 'left', outfit: {} },
+  { face: 'hype', legs: 'walkA', arms: 'up', padlock: false, facing: 'right', outfit: { hat: 'party', top: 'puffer' } },
+  { face: 'sleep', legs: 'stand', arms: 'down', padlock: true, facing: 'left', outfit: { hat: 'bucket', top: 'hoodie' } },
+];
+const looks = [];
+for (const scheme of ['dark', 'light']) for (const glow of ['on', 'off']) for (const hover of [false, true]) looks.push({ scheme, glow, hover });
+const glowSheets = [
+  { scale: 1, columns: looks.length, cases: glowFrames.flatMap((frame) => looks.map((look) => ({ frame, ...look, scale: 1 }))) },
+  {
+    scale: 2,
+    columns: 3,
+    cases: [
+      { scheme: 'dark', glow: 'on', hover: false },
+      { scheme: 'dark', glow: 'on', hover: true },
+      { scheme: 'light', glow: 'off', hover: true },
+    ].map((look) => ({ frame: glowFrames[0], ...look, scale: 2 })),
+  },
+];
 
 // Worlds to run her tick through: the idle walk each way and where it cannot go, moods and their
 // ends, sleep, popups and the facing's hold, a drag and a screen change during a walk.
@@ -193,12 +219,24 @@ function png(width, height, rgba) {
   ]);
 }
 
-const { drawn, traces, hits } = await inPage(async (page) => {
+const { drawn, traces, hits, glows } = await inPage(async (page) => {
   const frames = await page.evaluate((s) => window.drawFrames(s), sheets.flatMap((s) => s.frames));
+  // The stylesheet's look follows the desktop's scheme: each case is drawn under its own.
+  const glows = [];
+  for (const sheet of glowSheets) {
+    const drawnGlows = [];
+    for (const c of sheet.cases) {
+      await page.emulateMedia({ colorScheme: c.scheme });
+      const [one] = await page.evaluate((s) => window.drawGlows(s), [c]);
+      drawnGlows.push({ rgba: Buffer.from(one.rgba, 'base64'), look: one.look });
+    }
+    glows.push(drawnGlows);
+  }
   return {
     drawn: frames.map((b64) => Buffer.from(b64, 'base64')),
     traces: await page.evaluate((s) => window.traceTicks(s), scenarios),
     hits: await page.evaluate((o) => window.hitShapes(o), hitOutfits),
+    glows,
   };
 });
 mkdirSync(out, { recursive: true });
@@ -223,6 +261,33 @@ for (const sheet of sheets) {
   writeFileSync(out + sheet.name, png(width, rows * H, pixels));
 }
 writeFileSync(out + 'frames.txt', index.join('\n') + '\n');
+const glowIndex = [
+  '# Her box with its glow as the page shows it (web/scripts/golden-frames.mjs; regenerate: cd web && npm run golden).',
+  '# Each line: scale, left and top of the box on glow-page-<scale>.png (and on the core\'s own',
+  '# glow-<scale>.png), face, legs, arms, facing, padlock or -, outfit, scheme, hover or -, glow',
+  '# mode; then the look the stylesheet gave: outline, rim and halo as r g b alpha, halo radius.',
+];
+glowSheets.forEach((sheet, s) => {
+  const w = BOX_W * sheet.scale;
+  const h = BOX_H * sheet.scale;
+  const rows = Math.ceil(sheet.cases.length / sheet.columns);
+  const width = sheet.columns * w;
+  const pixels = Buffer.alloc(width * rows * h * 4);
+  sheet.cases.forEach((c, i) => {
+    const left = (i % sheet.columns) * w;
+    const top = Math.floor(i / sheet.columns) * h;
+    const box = glows[s][i];
+    for (let y = 0; y < h; y++) box.rgba.copy(pixels, ((top + y) * width + left) * 4, y * w * 4, (y + 1) * w * 4);
+    const f = c.frame;
+    const outfit = Object.entries(f.outfit).map(([k, v]) => `${k}=${v}`).join(',') || '-';
+    glowIndex.push(
+      [sheet.scale, left, top, f.face, f.legs, f.arms, f.facing, f.padlock ? 'padlock' : '-', outfit,
+        c.scheme, c.hover ? 'hover' : '-', c.glow, box.look].join(' '),
+    );
+  });
+  writeFileSync(out + `glow-page-${sheet.scale}.png`, png(width, rows * h, pixels));
+});
+writeFileSync(out + 'glow.txt', glowIndex.join('\n') + '\n');
 // One scenario a line group, one tick a line: the file reads (and diffs) as the ticks went.
 const ticks = scenarios.map((sc, i) => ({ ...sc, trace: traces[i] }));
 const lines = ticks.map((sc) => {
@@ -232,4 +297,4 @@ const lines = ticks.map((sc) => {
 writeFileSync(out + 'ticks.json', `[\n${lines.join(',\n')}\n]\n`);
 const shapes = hitOutfits.map((outfit, i) => `  {"outfit": ${JSON.stringify(outfit)}, "shapes": ${JSON.stringify(hits[i])}}`);
 writeFileSync(out + 'hits.json', `[\n${shapes.join(',\n')}\n]\n`);
-console.log(`${at} frames on ${sheets.length} sheets and ${ticks.length} tick traces in ${out}`);
+console.log(`${at} frames on ${sheets.length} sheets, ${glowIndex.length - 4} glows and ${ticks.length} tick traces in ${out}`);

@@ -12,11 +12,6 @@ namespace zuzu::character {
 
 inline constexpr int kCanvasWidth = kColumns * kCell;
 inline constexpr int kCanvasHeight = kRows * kCell;
-// Her box on the desktop: the canvas and room round it for the glow.
-inline constexpr int kBoxWidth = 84;
-inline constexpr int kBoxHeight = 128;
-inline constexpr int kCanvasLeft = 2;
-inline constexpr int kCanvasTop = 4;
 // Past 8 the picture is larger than any screen's share a companion should take.
 inline constexpr int kMaxScale = 8;
 

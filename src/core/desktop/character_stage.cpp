@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/base/args.h"
-#include "core/character/frame.h"
+#include "core/character/glow.h"
 #include "core/desktop/config_file.h"
 #include "core/desktop/menus.h"
 #include "core/desktop/screens.h"
@@ -209,15 +209,16 @@ void CharacterStage::tick() {
 }
 
 void CharacterStage::paint() {
-  const int scale = surface_.scale();
-  const auto picture = painter_.update(shown_, outfit_, scale);
+  using character::GlowMode, character::Scheme;
+  const character::GlowLook& look = character::glow_look(
+      light_ ? Scheme::light : Scheme::dark, hovered_, glow_off_ ? GlowMode::off : GlowMode::on);
+  const auto picture = painter_.update(shown_, outfit_, look, surface_.scale());
   if (!picture) return;
-  const int left = character::kCanvasLeft * scale;
-  const int top = character::kCanvasTop * scale + picture->dy;
+  // the picture is her whole box with its glow; the bob moves it down
   if (picture->image) {
-    surface_.present(*picture->image, left, top);
+    surface_.present(*picture->image, 0, picture->dy);
   } else {
-    surface_.shift(left, top);
+    surface_.shift(0, picture->dy);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/character/animator.h"
-#include "core/character/frame.h"
+#include "core/character/glow.h"
 #include "platform/gtk/cairo_picture.h"
 
 namespace zuzu::gtk {

@@ -3,8 +3,10 @@
 // the golden frames, tick traces and shapes the core's drawing, animation and hit shapes are held
 // to.
 
+import './pageGlow.css';
+import { paintGlow, readLook } from './pageGlow';
 import { Character, TICK_MS, type CharacterEnv, type Facing } from './pageCharacter';
-import { CANVAS_X, CANVAS_Y, characterShapes, type Rect, type Side } from '../../src/layout';
+import { BOX_H, BOX_W, CANVAS_X, CANVAS_Y, characterShapes, type Rect, type Side } from '../../src/layout';
 import {
   CELL, GRID_H, GRID_W, HIT_POSES, compose, type Arms, type Face, type Legs, type Mood, type Outfit,
 } from '../../src/sprite';
@@ -18,7 +20,7 @@ export interface FrameSetup {
   outfit: Outfit;
 }
 
-function draw(setup: FrameSetup): Uint8ClampedArray {
+function drawn(setup: FrameSetup): HTMLCanvasElement {
   const canvas = document.createElement('canvas');
   canvas.width = GRID_W * CELL;
   canvas.height = GRID_H * CELL;
@@ -39,20 +41,80 @@ function draw(setup: FrameSetup): Uint8ClampedArray {
   // The facing follows walks and popups over many ticks; a frame only needs it set.
   (character as unknown as { facingNow: Facing }).facingNow = setup.facing;
   character.draw(setup.face, setup.legs, setup.arms, 0);
-  return canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data;
+  return canvas;
+}
+
+function base64(bytes: Uint8ClampedArray): string {
+  let binary = '';
+  for (const b of bytes) binary += String.fromCharCode(b);
+  return btoa(binary);
 }
 
 /** Each frame's RGBA bytes, base64-encoded. */
 function drawFrames(setups: FrameSetup[]): string[] {
   return setups.map((setup) => {
-    const bytes = draw(setup);
-    let binary = '';
-    for (const b of bytes) binary += String.fromCharCode(b);
-    return btoa(binary);
+    const canvas = drawn(setup);
+    return base64(canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data);
   });
 }
 
 (window as unknown as { drawFrames: typeof drawFrames }).drawFrames = drawFrames;
+
+export interface GlowSetup {
+  frame: FrameSetup;
+  hover: boolean;
+  glow: 'on' | 'off';
+  scale: number;
+}
+
+/** A CSS colour as "r g b a" (alpha as the canvas reads it back: 0 to 1). */
+function rgba(colour: string): string {
+  const probe = document.createElement('canvas').getContext('2d')!;
+  probe.fillStyle = 'rgba(0, 0, 0, 0)';
+  probe.fillStyle = colour || 'transparent';
+  const style = probe.fillStyle;
+  if (style.startsWith('#')) {
+    const n = Number.parseInt(style.slice(1), 16);
+    return `${n >> 16} ${(n >> 8) & 255} ${n & 255} 1`;
+  }
+  const [r, g, b, a] = (/rgba?\(([^)]*)\)/.exec(style)?.[1] ?? '').split(',').map((v) => Number(v.trim()));
+  return `${r} ${g} ${b} ${a ?? 1}`;
+}
+
+/**
+ * Her box as the page shows it under the current colour scheme: the glow canvas painted by
+ * paintGlow from the stylesheet's look for the hover and glow mode, the sprite canvas over it.
+ * Answers the RGBA bytes (base64) and the look the stylesheet gave.
+ */
+function drawGlows(setups: GlowSetup[]): { rgba: string; look: string }[] {
+  const glow = document.createElement('canvas');
+  glow.id = 'zuzuGlow';
+  document.body.append(glow);
+  try {
+    return setups.map((setup) => {
+      document.documentElement.dataset.glow = setup.glow;
+      glow.toggleAttribute('data-hover', setup.hover);
+      const look = readLook(glow);
+      const sprite = drawn(setup.frame);
+      const { scale } = setup;
+      const target = document.createElement('canvas');
+      target.width = BOX_W * scale;
+      target.height = BOX_H * scale;
+      paintGlow(target, sprite, look, scale);
+      const out = target.getContext('2d')!;
+      out.imageSmoothingEnabled = false;
+      out.drawImage(sprite, CANVAS_X * scale, CANVAS_Y * scale, sprite.width * scale, sprite.height * scale);
+      return {
+        rgba: base64(out.getImageData(0, 0, target.width, target.height).data),
+        look: [rgba(look.outline), rgba(look.rim), rgba(look.halo), look.radius].join(' '),
+      };
+    });
+  } finally {
+    glow.remove();
+  }
+}
+
+(window as unknown as { drawGlows: typeof drawGlows }).drawGlows = drawGlows;
 
 type Box = [number, number, number, number];
 const rect = ([x, y, w, h]: Box): Rect => ({ x, y, w, h });
