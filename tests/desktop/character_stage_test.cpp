@@ -187,9 +187,12 @@ TEST(CharacterStage, ThePointerOnHerBecomesClicksDoubleClicksDragsAndTheMenu) {
   f.stage.release(Button::primary);
   EXPECT_FALSE(f.stage.due_in());
   EXPECT_EQ(gestures(), (std::vector<std::string>{"click", "chat", "drag"}));
-  // the secondary button brings the quick menu, straight from the core
-  EXPECT_EQ(f.stage.press(Button::secondary, 100, 100), Gesture::menu);
+  // the secondary button's click brings the quick menu, straight from the core
+  EXPECT_EQ(f.stage.press(Button::secondary, 100, 100), Gesture::none);
+  EXPECT_TRUE(f.fake.quick_menu().empty());
+  EXPECT_EQ(f.stage.release(Button::secondary), Gesture::menu);
   EXPECT_FALSE(f.fake.quick_menu().empty());
+  EXPECT_EQ(f.stage.release(Button::secondary), Gesture::none) << "a release alone is no click";
 }
 
 }  // namespace

@@ -11,13 +11,13 @@ export const ACTIVITY_EVERY_MS = 10_000;
 
 let dragEnd: ReturnType<typeof setTimeout> | null = null;
 
-/** A drag began: the grip's, handed to the window manager here, or hers, handed over by the shell. */
-function beginDrag(startWindowDrag: boolean): void {
+/** A press on her or the grip began a drag: the window manager moves the window from here on. */
+function beginDrag(): void {
   if (dragEnd != null) clearTimeout(dragEnd);
   dragEnd = null;
   page.dragging = true;
   ui.character.tell({ dragging: true });
-  if (startWindowDrag) win.startDrag();
+  win.startDrag();
 }
 
 /** Clears the dragging flag 400 ms after the drag ended. */
@@ -62,8 +62,9 @@ export function onCharacterGesture(payload: unknown): void {
   if (what === 'click') togglePanel();
   else if (what === 'chat') void openPanel('chat');
   else if (what === 'drag') {
+    // the bubble goes first: the window has its new size before the window manager takes it
     ui.bubble.dismiss(false);
-    beginDrag(false);
+    beginDrag();
   }
 }
 
@@ -74,7 +75,7 @@ function wireCharacter(): void {
     e.preventDefault();
     togglePanel();
   });
-  onPress(ui.el.grip, () => beginDrag(true));
+  onPress(ui.el.grip, beginDrag);
 
   window.addEventListener('pointerup', (e) => {
     if (e.button === 0) endDrag();

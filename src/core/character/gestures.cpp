@@ -5,7 +5,7 @@
 namespace zuzu::character {
 
 Gesture Gestures::press(Button button, double x, double y) {
-  if (button == Button::secondary) return Gesture::menu;
+  if (button == Button::secondary) menu_pressed_ = true;
   if (button == Button::primary) pressed_ = Point{x, y};
   return Gesture::none;
 }
@@ -19,6 +19,13 @@ Gesture Gestures::move(double x, double y) {
 }
 
 Gesture Gestures::release(Button button, std::int64_t now) {
+  // The menu comes with the release: popped up under a held button, it would take that button's
+  // release as a choice made outside it and close at once.
+  if (button == Button::secondary) {
+    const bool pressed = menu_pressed_;
+    menu_pressed_ = false;
+    return pressed ? Gesture::menu : Gesture::none;
+  }
   // a drag already took this press: its release (if one comes at all) is not a click
   if (button != Button::primary || !pressed_) return Gesture::none;
   pressed_.reset();

@@ -1,7 +1,7 @@
 #pragma once
 // What the pointer does on her, told apart the same way on every platform: a press that moves
 // more than a few pixels is a drag; a release is a click once 230 ms pass without a second one,
-// which makes it a double click instead; the secondary button asks for the quick menu.
+// which makes it a double click instead; the secondary button's click asks for the quick menu.
 #include <cstdint>
 #include <optional>
 
@@ -12,7 +12,7 @@ inline constexpr double kDragThreshold = 4;
 
 enum class Gesture : std::uint8_t {
   none,
-  drag,          // the window manager moves her window from here on
+  drag,          // the page hands her window to the window manager
   click,         // the panel opens or closes
   double_click,  // the chat opens
   menu,          // the quick menu
@@ -38,6 +38,7 @@ class Gestures {
   };
   std::optional<Point> pressed_;
   std::optional<std::int64_t> click_at_;  // a first click's release, waiting for a second
+  bool menu_pressed_ = false;
 };
 
 }  // namespace zuzu::character

@@ -256,8 +256,10 @@ Gesture CharacterStage::move(double x, double y) {
   return g;
 }
 
-void CharacterStage::release(character::Button button) {
-  act(gestures_.release(button, static_cast<std::int64_t>(core_.clock.mono_ms())));
+Gesture CharacterStage::release(character::Button button) {
+  const Gesture g = gestures_.release(button, static_cast<std::int64_t>(core_.clock.mono_ms()));
+  act(g);
+  return g;
 }
 
 void CharacterStage::due() {

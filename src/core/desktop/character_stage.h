@@ -34,11 +34,12 @@ class CharacterStage final : public CharacterControl, private character::Surroun
   // One animation step; the shell calls it every character::kTickMs.
   void tick();
 
-  // The pointer on her, in screen pixels. Answers what the press or move became: on a drag the
-  // shell hands the window to the window manager.
+  // The pointer on her, in screen pixels. A drag is told to the page, which takes the bubble
+  // away first and then hands the window to the window manager (the window must have its new
+  // size before the window manager takes it).
   character::Gesture press(character::Button button, double x, double y);
   character::Gesture move(double x, double y);
-  void release(character::Button button);
+  character::Gesture release(character::Button button);
   // A click that waited for a second one; due_in() says in how many milliseconds to call it.
   void due();
   [[nodiscard]] std::optional<std::int64_t> due_in() const;

@@ -124,9 +124,7 @@ gboolean CharacterLayer::on_motion(GtkWidget*, GdkEventMotion* event, gpointer d
   auto* self = static_cast<CharacterLayer*>(data);
   if (!self->stage_) return TRUE;
   if (!(event->state & GDK_BUTTON1_MASK)) return TRUE;
-  if (self->stage_->move(event->x_root, event->y_root) == character::Gesture::drag) {
-    self->begin_drag(event);
-  }
+  self->stage_->move(event->x_root, event->y_root);
   return TRUE;
 }
 
@@ -137,15 +135,6 @@ gboolean CharacterLayer::on_crossing(GtkWidget*, GdkEventCrossing* event, gpoint
   if (event->type == GDK_ENTER_NOTIFY) self->set_cursor("grab");
   if (self->stage_) self->stage_->hover(event->type == GDK_ENTER_NOTIFY);
   return FALSE;
-}
-
-void CharacterLayer::begin_drag(GdkEventMotion* event) {
-  GtkWidget* top = gtk_widget_get_toplevel(area_);
-  GdkWindow* window = gtk_widget_get_window(top);
-  if (!window) return;
-  gdk_window_begin_move_drag_for_device(window, gdk_event_get_device(reinterpret_cast<GdkEvent*>(event)),
-                                        GDK_BUTTON_PRIMARY, static_cast<gint>(event->x_root),
-                                        static_cast<gint>(event->y_root), event->time);
 }
 
 void CharacterLayer::wait_for_due() {

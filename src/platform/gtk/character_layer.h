@@ -1,8 +1,8 @@
 #pragma once
 // Her picture inside the page's window: a native widget laid over the web view at her box, so
 // that a frame of hers is a few hundred pixels copied by Cairo and never a repaint of the page.
-// It takes the pointer on her (the window's input shape keeps it to her outline), tells her
-// stage what the pointer did, and hands a drag to the window manager. The page's stand-in under
+// It takes the pointer on her (the window's input shape keeps it to her outline) and tells her
+// stage what the pointer did. The page's stand-in under
 // it keeps her keyboard focus and her accessible name.
 #include <gtk/gtk.h>
 
@@ -38,7 +38,6 @@ class CharacterLayer final : public CharacterSurface {
   static gboolean on_crossing(GtkWidget*, GdkEventCrossing* event, gpointer self);
   static gboolean on_tick(gpointer self);
   static gboolean on_due(gpointer self);
-  void begin_drag(GdkEventMotion* event);
   void wait_for_due();
   void set_cursor(const char* name);
 
