@@ -1,12 +1,12 @@
 // Entry point: the stylesheet, and the boot sequence with every view the page has.
 import './style.css';
-import { accessView } from './access';
-import { chatView } from './chatViews';
-import { scanView } from './scanViews';
-import { settingsView } from './settings';
-import { walletView } from './wallet';
-import { boot } from './shell';
-import type { ViewPlugin } from './views';
+import { accessView } from './views/access';
+import { chatView } from './views/chatViews';
+import { scanView } from './views/scanViews';
+import { settingsView } from './views/settings';
+import { walletView } from './views/wallet';
+import { boot } from './shell/shell';
+import type { ViewPlugin } from './views/views';
 
 const VIEWS: ViewPlugin[] = [accessView, chatView, scanView, walletView, settingsView];
 

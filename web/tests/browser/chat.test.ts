@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { BOOK } from '../../src/phrases';
+import { BOOK } from '../../src/speech/phrases';
 import { calls, emit, useBrowser, visibleView, type FakeConfig } from './harness';
 
 const browser = useBrowser();

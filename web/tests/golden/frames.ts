@@ -6,10 +6,10 @@
 import './pageGlow.css';
 import { paintGlow, readLook } from './pageGlow';
 import { Character, TICK_MS, type CharacterEnv, type Facing } from './pageCharacter';
-import { BOX_H, BOX_W, CANVAS_X, CANVAS_Y, characterShapes, type Rect, type Side } from '../../src/layout';
+import { BOX_H, BOX_W, CANVAS_X, CANVAS_Y, characterShapes, type Rect, type Side } from '../../src/layout/layout';
 import {
   CELL, GRID_H, GRID_W, HIT_POSES, compose, type Arms, type Face, type Legs, type Mood, type Outfit,
-} from '../../src/sprite';
+} from '../../src/character/sprite';
 
 export interface FrameSetup {
   face: Face;

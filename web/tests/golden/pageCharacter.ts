@@ -4,8 +4,8 @@
 // change to the sprite data can be drawn by it again and the core held to the result.
 
 import type { Glow } from './pageGlow';
-import { CELL, GRID_H, GRID_W, PADLOCK, compose, pose, type Mood, type Outfit } from '../../src/sprite';
-import type { Rect, Side } from '../../src/layout';
+import { CELL, GRID_H, GRID_W, PADLOCK, compose, pose, type Mood, type Outfit } from '../../src/character/sprite';
+import type { Rect, Side } from '../../src/layout/layout';
 
 export const TICK_MS = 180;
 export const DEFAULT_MOOD_MS = 2500;

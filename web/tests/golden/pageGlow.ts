@@ -6,7 +6,7 @@
 // The stylesheet still owns the colours and the radius, as custom properties of the glow canvas
 // that follow the scheme, the glow mode (data-glow) and the hover (data-hover, set here).
 
-import { BOX_H, BOX_W, CANVAS_X, CANVAS_Y } from '../../src/layout';
+import { BOX_H, BOX_W, CANVAS_X, CANVAS_Y } from '../../src/layout/layout';
 
 /** The glow as the stylesheet resolves it now: colours, and the soft glow's radius in CSS px. */
 export interface GlowLook {

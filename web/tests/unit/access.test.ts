@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { accountPage, hintCallout, triesLeftLine } from '../../src/access';
-import { checkSecret } from '../../src/secret';
-import { lockSummary, policyRows } from '../../src/settings';
+import { accountPage, hintCallout, triesLeftLine } from '../../src/views/access';
+import { checkSecret } from '../../src/views/secret';
+import { lockSummary, policyRows } from '../../src/views/settings';
 
 const EASY = 'That PIN is too easy to guess — avoid 1111 or 1234-style PINs.';
 const PIN_LENGTH = 'A PIN is 4–8 digits (or use a passphrase of 8+ characters).';

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ALERTS_MAX, AlertStore, SEEN_IDS_MAX, alertKind, alertValues, readAlert, shortHash } from '../../src/alerts';
+import { ALERTS_MAX, AlertStore, SEEN_IDS_MAX, alertKind, alertValues, readAlert, shortHash } from '../../src/views/alerts';
 
 const alert = (id: unknown, extra: Record<string, unknown> = {}) => readAlert({ id, title: 't', body: 'b', level: 'good', ...extra });
 

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { NO_CORE, invoke, present, useHost, type ZuzuHost } from '../../src/bridge';
+import { NO_CORE, invoke, present, useHost, type ZuzuHost } from '../../src/bridge/bridge';
 
 const H = 'korvalle.trade';
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { Bubble, type BubbleView, type Note } from '../../src/bubble';
+import { Bubble, type BubbleView, type Note } from '../../src/speech/bubble';
 
 function setup(panel = false) {
   const state = { visible: false, more: 0, shown: [] as string[], relayouts: 0, toasts: [] as string[], opened: [] as string[], talk: 0 };

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { Character, type Wishes } from '../../src/character';
+import { Character, type Wishes } from '../../src/character/character';
 
 function make() {
   const sent: Wishes[] = [];

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { ChatHistory } from '../../src/history';
-import { cardTexts } from '../../src/proposalCard';
+import { ChatHistory } from '../../src/views/history';
+import { cardTexts } from '../../src/views/proposalCard';
 
 const buy = {
   id: 'pr_1',

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { HELP_TEXT, SMALL_TALK, normalise, parseIntent, pick, type Intent } from '../../src/intents';
+import { HELP_TEXT, SMALL_TALK, normalise, parseIntent, pick, type Intent } from '../../src/views/intents';
 
 const EVM = '0x' + 'aB'.repeat(20);
 const SOL = 'So11111111111111111111111111111111111111112';

@@ -3,8 +3,8 @@ import { describe, expect, it } from 'vitest';
 import {
   BOX_H, BOX_W, BUBBLE, FALLBACK_SCREEN, PANEL, POPUP_SHADOW, characterShapes, freeSpace, keepInside, placePopup, relativePosition,
   restore, screenKey, screenOf, sideOrder, sidesBeside, snap, usableScreens, windowRect, type Rect, type Screen,
-} from '../../src/layout';
-import { HIT_POSES, compose, type Outfit } from '../../src/sprite';
+} from '../../src/layout/layout';
+import { HIT_POSES, compose, type Outfit } from '../../src/character/sprite';
 
 const screen = (id: string, frame: Rect, work: Rect, primary = false): Screen => ({ id, scale: 1, primary, frame, work });
 const HD = screen('display-0', { x: 0, y: 0, w: 1920, h: 1080 }, { x: 0, y: 0, w: 1920, h: 1040 }, true);

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { useHost, type ZuzuHost } from '../../src/bridge';
-import { LayoutDriver } from '../../src/layoutDriver';
+import { useHost, type ZuzuHost } from '../../src/bridge/bridge';
+import { LayoutDriver } from '../../src/layout/layoutDriver';
 
 /** Enough of an element for the driver: style, dataset and a measured size. */
 function fakeEl(size = { width: 0, height: 0 }) {

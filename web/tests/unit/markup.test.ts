@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { cutDangling, parseMarkup } from '../../src/markup';
-import { MAX_TOTAL_MS, dueCount, schedule } from '../../src/typing';
+import { cutDangling, parseMarkup } from '../../src/views/markup';
+import { MAX_TOTAL_MS, dueCount, schedule } from '../../src/views/typing';
 
 describe('light markup', () => {
   it('reads list items, headings, bold and code; nothing else', () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { BOOK, KINDS, PhraseBook, greetingKind, placeholdersOf, startGreeting, type Kind } from '../../src/phrases';
+import { BOOK, KINDS, PhraseBook, greetingKind, placeholdersOf, startGreeting, type Kind } from '../../src/speech/phrases';
 
 /** A random source that walks through a fixed list of values. */
 const seq = (...values: number[]): (() => number) => {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { PositionWatcher, pnlText, readPositions, type WatchDeps } from '../../src/positions';
-import { PhraseBook, type Kind, type Values } from '../../src/phrases';
+import { PositionWatcher, pnlText, readPositions, type WatchDeps } from '../../src/views/positions';
+import { PhraseBook, type Kind, type Values } from '../../src/speech/phrases';
 
 function watcher(opts: { stored?: Record<string, number>; panel?: boolean } = {}) {
   const book = new PhraseBook(() => 0);

@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { ChatHistory } from '../../src/history';
-import { ScanView, type ScanDeps, type ScanLog } from '../../src/scan';
+import { ChatHistory } from '../../src/views/history';
+import { ScanView, type ScanDeps, type ScanLog } from '../../src/views/scan';
 import {
   addRecent, cardText, chainOf, chooserChips, chooserText, money, readCard, readLookup, readRecent, readWatch,
   summaryTurn, watchChange, type ScanRecord, type WatchEntry,
-} from '../../src/scanText';
+} from '../../src/views/scanText';
 
 const SOL = 'So1anaAddr9xYzAbCdEfGhJkLmNpQrStUvWx12345';
 const EVM = '0xAbCdEf0123456789abcdef0123456789ABCDEF01';

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   ARMS, BODY, FACES, GRID_H, GRID_W, HIT_POSES, ITEMS, LEGS, PALETTE, SLOTS, SLOT_DRAW_ORDER, compose, pose, wornItem,
   type Mood,
-} from '../../src/sprite';
+} from '../../src/character/sprite';
 
 describe('sprite data', () => {
   it('has 16-character rows made of palette letters and dots', () => {

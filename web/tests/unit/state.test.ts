@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { defaultStatus, defaultView, lockReason, readStatus, route, serviceHost, type Status } from '../../src/state';
+import { defaultStatus, defaultView, lockReason, readStatus, route, serviceHost, type Status } from '../../src/bridge/state';
 
 function make(o: { setup?: boolean; locked?: boolean; live?: boolean; gateViews?: boolean; linked?: boolean }): Status {
   const s = defaultStatus();

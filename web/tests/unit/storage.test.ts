@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { isPlainObject, readJson, readText, writeJson, writeText } from '../../src/storage';
+import { isPlainObject, readJson, readText, writeJson, writeText } from '../../src/bridge/storage';
 
 const g = globalThis as { localStorage?: unknown };
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clean, duration } from '../../src/text';
+import { clean, duration } from '../../src/common/text';
 
 describe('clean', () => {
   it('removes control and bidi characters but keeps tabs and line breaks', () => {

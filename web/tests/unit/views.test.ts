@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { mergeHooks } from '../../src/views';
+import { mergeHooks } from '../../src/views/views';
 
 describe('merging the hooks of several views', () => {
   it('runs every view answering a hook, in order, and keeps the hooks only one view answers', () => {

@@ -1,10 +1,10 @@
 import jsQR from 'jsqr';
 import { describe, expect, it } from 'vitest';
-import { QUIET_MODULES, encodeQr } from '../../src/qr';
+import { QUIET_MODULES, encodeQr } from '../../src/views/qr';
 import {
   FIGURE_NEEDED, FIGURE_OR_EMPTY, TP_FIGURES, balance, countdown, quoteRows, readSettings, settingsForm, settingsPatch,
   settingsProblems, trustedState, type SettingsForm,
-} from '../../src/walletText';
+} from '../../src/views/walletText';
 
 /** Decodes a module matrix back to its text, as a phone's camera would. */
 function decode(modules: boolean[][]): string | null {

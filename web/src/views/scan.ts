@@ -3,10 +3,10 @@
 // the watch list and its ten-minute check; the clipboard prompt poll. Every service comes in
 // `ScanDeps`, so the view runs alone in tests.
 
-import type { Level, NoteAction } from './bubble';
+import type { Level, NoteAction } from '../speech/bubble';
 import type { Chip } from './chat';
 import type { ChatHistory } from './history';
-import type { Mood } from './sprite';
+import type { Mood } from '../character/sprite';
 import {
   CLIPBOARD_POLL_MS, DAY_MS, WATCH_CHECK_MS, addRecent, addWatch, chainLabel, chainName, chainOf, cardText,
   chooserChips, chooserText, liveWatch, plainCard, readCard, readLookup, recordCard, sameToken, shortAddr,

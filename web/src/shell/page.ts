@@ -3,11 +3,11 @@
 // through which the views built later plug in. Holds data only; the behaviour lives in panel,
 // speech, input and events.
 
-import type { Bubble, Level } from './bubble';
-import type { Character } from './character';
-import type { LayoutDriver } from './layoutDriver';
-import { PhraseBook } from './phrases';
-import { VIEWS, defaultStatus, type MainView, type Status, type ViewName } from './state';
+import type { Bubble, Level } from '../speech/bubble';
+import type { Character } from '../character/character';
+import type { LayoutDriver } from '../layout/layoutDriver';
+import { PhraseBook } from '../speech/phrases';
+import { VIEWS, defaultStatus, type MainView, type Status, type ViewName } from '../bridge/state';
 
 /** Options handed to the wallet view on its next opening. */
 export interface WalletOptions {

@@ -2,7 +2,7 @@
 // action chips; and the picker that fills placeholders, hides details while locked and avoids
 // repeating the last five picks of a kind. Pure: the bubble turns the result into a note.
 
-import type { Mood } from './sprite';
+import type { Mood } from '../character/sprite';
 
 export type ChipAct = 'positions' | 'alerts' | 'wallet' | 'chat' | 'tp' | 'ack' | 'sell' | 'why' | 'scan';
 

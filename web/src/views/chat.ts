@@ -2,14 +2,14 @@
 // and proposal cards that confirm or cancel a trade. Every service it needs comes in `ChatDeps`,
 // so the view runs alone in tests and never reaches into the shell.
 
-import type { Presented } from './bridge';
+import type { Presented } from '../bridge/bridge';
 import type { ChatHistory } from './history';
 import { HELP_TEXT, SMALL_TALK, parseIntent, pick, type Intent } from './intents';
 import { renderMarkup } from './markup';
-import type { Kind, PhraseResult, Values } from './phrases';
-import type { Mood } from './sprite';
-import type { Status } from './state';
-import { ELEMENT_TEXT_MAX, clean } from './text';
+import type { Kind, PhraseResult, Values } from '../speech/phrases';
+import type { Mood } from '../character/sprite';
+import type { Status } from '../bridge/state';
+import { ELEMENT_TEXT_MAX, clean } from '../common/text';
 import { typeOut } from './typing';
 import { card, type CardDeps } from './proposalCard';
 

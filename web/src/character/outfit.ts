@@ -3,7 +3,7 @@
 // character and the layout learn of a change through a listener.
 
 import { ITEMS, SLOTS, type Outfit, type Slot } from './sprite';
-import { KEYS, isPlainObject, readJson, readText, writeJson, writeText } from './storage';
+import { KEYS, isPlainObject, readJson, readText, writeJson, writeText } from '../bridge/storage';
 
 export type GlowMode = 'always' | 'auto' | 'off';
 export const GLOW_MODES: readonly GlowMode[] = ['always', 'auto', 'off'];

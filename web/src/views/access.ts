@@ -3,9 +3,9 @@
 // short code. Each is rebuilt from the status snapshot whenever it is shown.
 
 import { checkSecret, secretField } from './secret';
-import type { ViewHooks } from './page';
-import { lockReason, serviceHost } from './state';
-import { duration, setText, ELEMENT_TEXT_MAX } from './text';
+import type { ViewHooks } from '../shell/page';
+import { lockReason, serviceHost } from '../bridge/state';
+import { duration, setText, ELEMENT_TEXT_MAX } from '../common/text';
 import type { ViewServices } from './views';
 import { checkRow, h, heading, loadingDots, muted, twoPress } from './widgets';
 

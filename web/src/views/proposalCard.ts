@@ -1,12 +1,12 @@
 // A trade proposal's card in the chat: what would be bought or sold, the scanner's verdict, and
 // the confirm flow (the PIN when the policy asks, then the core's native dialog) or cancel.
 
-import type { Presented } from './bridge';
-import type { Kind, PhraseResult, Values } from './phrases';
-import type { Mood } from './sprite';
-import type { Status } from './state';
+import type { Presented } from '../bridge/bridge';
+import type { Kind, PhraseResult, Values } from '../speech/phrases';
+import type { Mood } from '../character/sprite';
+import type { Status } from '../bridge/state';
 import { secretField } from './secret';
-import { ELEMENT_TEXT_MAX, clean } from './text';
+import { ELEMENT_TEXT_MAX, clean } from '../common/text';
 
 export interface CardDeps {
   invoke<T = unknown>(cmd: string, args?: object): Promise<T>;

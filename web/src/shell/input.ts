@@ -1,10 +1,11 @@
-// Pointer and keyboard: the character's click, double click, drag and right click,
-// the grip, document-wide keys, the tab bar, the chat form and activity reports.
+// Pointer and keyboard: what her clicks, double clicks and drags (seen by the shell, which draws
+// her) do here, Enter and Space on her stand-in, the grip, document-wide keys, the tab bar, the
+// chat form and activity reports.
 
-import { quiet, win } from './bridge';
+import { quiet, win } from '../bridge/bridge';
 import { closePanel, openPanel, showView, togglePanel } from './panel';
 import { hooks, page, panelOpen, ui } from './page';
-import { lockedOrUnset } from './state';
+import { lockedOrUnset } from '../bridge/state';
 
 export const DRAG_SETTLE_MS = 400;
 export const ACTIVITY_EVERY_MS = 10_000;

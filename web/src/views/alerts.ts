@@ -1,12 +1,12 @@
 // The Alerts view and the alert intake: the list (de-duplicated by id, at most 100), the unread
 // badge, the connection banner, and each new alert said in the character's voice.
 
-import type { Level, Note } from './bubble';
-import type { PhraseOptions } from './page';
-import { BOOK, type Kind, type PhraseResult, type Values } from './phrases';
-import type { Mood } from './sprite';
-import { lockedOrUnset, type Status } from './state';
-import { ELEMENT_TEXT_MAX, clean } from './text';
+import type { Level, Note } from '../speech/bubble';
+import type { PhraseOptions } from '../shell/page';
+import { BOOK, type Kind, type PhraseResult, type Values } from '../speech/phrases';
+import type { Mood } from '../character/sprite';
+import { lockedOrUnset, type Status } from '../bridge/state';
+import { ELEMENT_TEXT_MAX, clean } from '../common/text';
 
 export const ALERTS_MAX = 100;
 /** Ids remembered past the list, so a stream's replay after a reconnect is not shown twice; bounded

@@ -2,7 +2,7 @@
 // come from data/sprite.json, the one copy the core compiles in too; here they get their types,
 // with the composition of a frame and the pose table. Pure: no DOM.
 
-import data from '../../data/sprite.json';
+import data from '../../../data/sprite.json';
 
 function mapValues<K extends string, A, B>(table: Record<K, A>, fn: (value: A) => B): Record<K, B> {
   return Object.fromEntries(Object.entries<A>(table).map(([k, v]) => [k, fn(v)])) as Record<K, B>;

@@ -1,7 +1,7 @@
 // The light markup of the character's chat messages: list items, bold, inline code and nothing
 // else (no links, no HTML). Parsing is pure; rendering builds elements with text only.
 
-import { clean } from './text';
+import { clean } from '../common/text';
 
 export type Span = { kind: 'text' | 'bold' | 'code'; text: string };
 export type Line = { item: boolean; spans: Span[] };

@@ -1,11 +1,11 @@
 // The Positions view (the open bot positions with their hold controls) and the background
 // position watcher that announces multiples reached and sharp drops.
 
-import type { Level } from './bubble';
-import type { PhraseOptions } from './page';
-import type { Kind, PhraseResult, Values } from './phrases';
-import type { Mood } from './sprite';
-import { ELEMENT_TEXT_MAX, clean } from './text';
+import type { Level } from '../speech/bubble';
+import type { PhraseOptions } from '../shell/page';
+import type { Kind, PhraseResult, Values } from '../speech/phrases';
+import type { Mood } from '../character/sprite';
+import { ELEMENT_TEXT_MAX, clean } from '../common/text';
 import { twoPress } from './twoPress';
 
 export interface Position {

@@ -4,11 +4,11 @@
 
 import { chatViews, typedScan } from './chatViews';
 import { chatHistory } from './history';
-import { markInput } from './input';
+import { markInput } from '../shell/input';
 import { ScanView } from './scan';
 import { readRecent, readWatch, type ScanRecord, type WatchEntry } from './scanText';
-import { lockedOrUnset } from './state';
-import { KEYS, readJson, writeJson } from './storage';
+import { lockedOrUnset } from '../bridge/state';
+import { KEYS, readJson, writeJson } from '../bridge/storage';
 import type { ViewPlugin } from './views';
 
 export const scanView: ViewPlugin = (svc) => {

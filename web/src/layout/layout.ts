@@ -2,8 +2,8 @@
 // rectangle and the character's hit shapes. Pure functions on desktop logical pixels; the driver
 // that talks to the core and the DOM is layoutDriver.ts.
 
-import { CELL, GRID_H, GRID_W, type Grid } from './sprite';
-import { isPlainObject } from './storage';
+import { CELL, GRID_H, GRID_W, type Grid } from '../character/sprite';
+import { isPlainObject } from '../bridge/storage';
 
 export interface Rect {
   x: number;

@@ -2,19 +2,19 @@
 // sequence. The panel, speech, input and event reactions live in their own modules; the views
 // plug in through the hooks boot receives (views.ts).
 
-import { invoke, present, quiet, testSurfaceWanted } from './bridge';
-import { Bubble, domBubbleView } from './bubble';
-import { Character } from './character';
+import { invoke, present, quiet, testSurfaceWanted } from '../bridge/bridge';
+import { Bubble, domBubbleView } from '../speech/bubble';
+import { Character } from '../character/character';
 import { subscribeCore, subscribeWindow } from './events';
 import { wireInput } from './input';
-import { LayoutDriver } from './layoutDriver';
-import { looks } from './outfit';
+import { LayoutDriver } from '../layout/layoutDriver';
+import { looks } from '../character/outfit';
 import { busy, closePanel, errorAfterCall, openPanel, refreshStatus, setUnread, showView, toast } from './panel';
 import { currentView, findElements, hooks, page, panelOpen, phrases, ui, type PhraseOptions } from './page';
-import type { Kind, Values } from './phrases';
-import { firstWords, say, sayPhrase, setMood, startBackground } from './speech';
-import { lockedOrUnset, readStatus, serviceHost } from './state';
-import { mergeHooks, realClock, type ViewPlugin, type ViewServices } from './views';
+import type { Kind, Values } from '../speech/phrases';
+import { firstWords, say, sayPhrase, setMood, startBackground } from '../speech/speech';
+import { lockedOrUnset, readStatus, serviceHost } from '../bridge/state';
+import { mergeHooks, realClock, type ViewPlugin, type ViewServices } from '../views/views';
 
 function build(): void {
   const el = findElements();

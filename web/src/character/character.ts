@@ -3,8 +3,8 @@
 // glow mode and scheme, where her box and an open popup sit — as one `character` command on
 // change only, so nothing of hers wakes the page while she just stands there.
 
-import { invoke } from './bridge';
-import type { Rect, Side } from './layout';
+import { invoke } from '../bridge/bridge';
+import type { Rect, Side } from '../layout/layout';
 import type { Mood, Outfit } from './sprite';
 
 export const DEFAULT_MOOD_MS = 2500;

@@ -1,15 +1,15 @@
 // The panel: status refresh, view routing and showing, first control, opening,
 // closing and toggling, toast, badge, the busy counter and the status-aware error text.
 
-import { invoke, present, quiet, win } from './bridge';
-import type { Level } from './bubble';
+import { invoke, present, quiet, win } from '../bridge/bridge';
+import type { Level } from '../speech/bubble';
 import { hooks, page, panelOpen, currentView, ui } from './page';
 import {
   FIRST_CONTROL_ORDER, MAIN_VIEWS, VIEWS, defaultView, lockedOrUnset, readStatus, route, serviceHost,
   type MainView, type Status, type ViewName,
-} from './state';
-import { clearSecrets } from './secret';
-import { TOAST_MAX, clean } from './text';
+} from '../bridge/state';
+import { clearSecrets } from '../views/secret';
+import { TOAST_MAX, clean } from '../common/text';
 
 export const TOAST_MS = 5000;
 

@@ -3,12 +3,12 @@
 // Rebuilt from the status snapshot every time it is shown.
 
 import { accountPage } from './access';
-import { itemsOf, type GlowMode } from './outfit';
-import type { ViewHooks } from './page';
+import { itemsOf, type GlowMode } from '../character/outfit';
+import type { ViewHooks } from '../shell/page';
 import { checkSecret, secretField } from './secret';
-import { SLOTS } from './sprite';
-import type { Policy } from './state';
-import { ELEMENT_TEXT_MAX, setText } from './text';
+import { SLOTS } from '../character/sprite';
+import type { Policy } from '../bridge/state';
+import { ELEMENT_TEXT_MAX, setText } from '../common/text';
 import type { ViewServices } from './views';
 import { checkRow, h, heading, muted, twoPress } from './widgets';
 

@@ -1,17 +1,17 @@
 // Plugs the chat, alerts and positions views into the shell: builds each view with the services
 // it needs, on first use once the document's elements are known, and registers the shell's hooks.
 
-import { invoke, present } from './bridge';
+import { invoke, present } from '../bridge/bridge';
 import { AlertStore, AlertsView } from './alerts';
 import { ChatView } from './chat';
 import { chatHistory } from './history';
-import { markInput } from './input';
-import { busy, errorAfterCall, openPanel, setUnread, showView, toast } from './panel';
-import { currentView, page, panelOpen, phrases, reducedMotion, ui } from './page';
+import { markInput } from '../shell/input';
+import { busy, errorAfterCall, openPanel, setUnread, showView, toast } from '../shell/panel';
+import { currentView, page, panelOpen, phrases, reducedMotion, ui } from '../shell/page';
 import { PositionWatcher, PositionsView } from './positions';
-import { say, sayPhrase, setMood } from './speech';
-import { lockedOrUnset, serviceHost } from './state';
-import { KEYS, isPlainObject, readJson, writeJson } from './storage';
+import { say, sayPhrase, setMood } from '../speech/speech';
+import { lockedOrUnset, serviceHost } from '../bridge/state';
+import { KEYS, isPlainObject, readJson, writeJson } from '../bridge/storage';
 import type { ViewPlugin } from './views';
 
 const host = (): string => serviceHost(page.status.origin);

@@ -1,7 +1,7 @@
 // Small pieces the views build with: elements with plain text, headings and muted lines,
 // checkbox rows, the two-press confirm and the waiting dots.
 
-import { ELEMENT_TEXT_MAX, clean } from './text';
+import { ELEMENT_TEXT_MAX, clean } from '../common/text';
 import type { Clock } from './views';
 
 type Attrs = Record<string, string | boolean | number | undefined>;

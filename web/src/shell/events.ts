@@ -1,12 +1,12 @@
 // Reactions to core events and window notifications.
 
-import { listen, present, win } from './bridge';
+import { listen, present, win } from '../bridge/bridge';
 import { DropDowns, LIST_BLUR_MS } from './dropDowns';
 import { endDrag, onCharacterGesture } from './input';
 import { closePanel, openPanel, refreshStatus, setUnread, showView } from './panel';
 import { currentView, hooks, page, panelOpen, ui } from './page';
-import { say, setMood } from './speech';
-import { lockReason, lockedOrUnset, serviceHost } from './state';
+import { say, setMood } from '../speech/speech';
+import { lockReason, lockedOrUnset, serviceHost } from '../bridge/state';
 
 export const BLUR_CLOSE_MS = 180;
 export const MOVE_SETTLE_MS = 220;

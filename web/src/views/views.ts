@@ -2,12 +2,12 @@
 // functions, so a view never imports the shell and a test can hand it fakes) and takes back the
 // hooks it answers. Several views may answer the same hook: all of them run, in the order given.
 
-import type { Presented } from './bridge';
-import type { Level, Note } from './bubble';
-import type { ViewHooks } from './page';
-import type { GlowMode } from './outfit';
-import type { Mood, Outfit } from './sprite';
-import type { LockInfo, Status, ViewName } from './state';
+import type { Presented } from '../bridge/bridge';
+import type { Level, Note } from '../speech/bubble';
+import type { ViewHooks } from '../shell/page';
+import type { GlowMode } from '../character/outfit';
+import type { Mood, Outfit } from '../character/sprite';
+import type { LockInfo, Status, ViewName } from '../bridge/state';
 
 /** Timers and time, handed in so tests can drive them. */
 export interface Clock {

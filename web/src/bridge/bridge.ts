@@ -2,7 +2,7 @@
 // nothing else in the page touches it, so tests swap in a fake by defining `window.__zuzu` before
 // the script runs. Also holds the shared error presentation table.
 
-import { duration } from './text';
+import { duration } from '../common/text';
 
 export type WindowEventKind = 'focus' | 'blur' | 'move' | 'scale';
 

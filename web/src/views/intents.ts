@@ -1,7 +1,7 @@
 // The chat's intent parser: which typed messages the page answers or acts on itself, and which go
 // to the service's agent. The rules are a table tried in order; the first match decides. Pure.
 
-import { ACK_ANSWERS } from './phrases';
+import { ACK_ANSWERS } from '../speech/phrases';
 
 export type Topic = 'hi' | 'thanks' | 'gm' | 'gn' | 'bye' | 'ack' | 'how';
 export type WalletSection = 'deposit' | 'withdraw' | 'bridge' | 'settings';

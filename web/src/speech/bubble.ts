@@ -2,7 +2,7 @@
 // notes, hover and hide timers, dismissal and drain. The queue rules are DOM-free; the bubble
 // element is driven through a small view so unit tests can watch the rules without a page.
 
-import { clean, setText } from './text';
+import { clean, setText } from '../common/text';
 
 export type Level = 'good' | 'bad' | 'warn' | 'info';
 

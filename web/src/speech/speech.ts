@@ -3,12 +3,12 @@
 // stamp; plus the view services handed to the wallet view.
 
 import type { Level, Note } from './bubble';
-import { openPanel, busy } from './panel';
-import { hooks, page, panelOpen, phrases, ui, type PhraseOptions } from './page';
+import { openPanel, busy } from '../shell/panel';
+import { hooks, page, panelOpen, phrases, ui, type PhraseOptions } from '../shell/page';
 import { ACK_ANSWERS, startGreeting, type Chip, type PhraseResult } from './phrases';
-import type { Mood } from './sprite';
-import { lockedOrUnset } from './state';
-import { KEYS, readText, writeText } from './storage';
+import type { Mood } from '../character/sprite';
+import { lockedOrUnset } from '../bridge/state';
+import { KEYS, readText, writeText } from '../bridge/storage';
 
 export const PHRASE_MS = 9000;
 export const GREETING_MS = 8000;

@@ -1,16 +1,17 @@
-// The layout driver: owns the character box on the desktop, reads the screens, sends
-// `place` and `set_hit` only on change, positions the popups and fades moves. Geometry is in
+// The layout driver: owns the character box on the desktop (her idle walk, run by the shell,
+// reports its steps here), reads the screens, sends `place` and `set_hit` only on change, tells
+// her where her box and a shown popup sit, positions the popups and fades moves. Geometry is in
 // layout.ts; this file is the part that talks to the core and the DOM.
 
-import { invoke } from './bridge';
-import type { Wishes } from './character';
+import { invoke } from '../bridge/bridge';
+import type { Wishes } from '../character/character';
 import {
   BOX_H, BOX_W, BUBBLE, BUBBLE_ANCHOR, FALLBACK_SCREEN, PANEL, characterShapes, isSpots, keepInside,
   placePopup, relativePosition, restore, screenKey, screenOf, sidesBeside, snap, usableScreens, windowRect,
   type Placement, type Rect, type Screen, type Side, type Spots,
 } from './layout';
-import { HIT_POSES, compose, type Outfit } from './sprite';
-import { KEYS, readJson, readText, writeJson, writeText } from './storage';
+import { HIT_POSES, compose, type Outfit } from '../character/sprite';
+import { KEYS, readJson, readText, writeJson, writeText } from '../bridge/storage';
 
 export const SCREEN_POLL_MS = 3000;
 

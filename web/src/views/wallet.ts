@@ -2,11 +2,11 @@
 // enabled by a Telegram approval, the PIN on every opening, the native confirmation and Telegram's
 // OK for every withdrawal). The page shows state and sends requests; it never holds a key.
 
-import { errorText } from './bridge';
+import { errorText } from '../bridge/bridge';
 import { qrCanvas, type QrEncoder, encodeQr } from './qr';
 import { secretField } from './secret';
-import { serviceHost } from './state';
-import type { WalletOptions } from './page';
+import { serviceHost } from '../bridge/state';
+import type { WalletOptions } from '../shell/page';
 import type { ViewPlugin, ViewServices } from './views';
 import { h, heading, loadingDots, muted } from './widgets';
 import {
