@@ -54,6 +54,19 @@ type Agent = { text?: unknown; proposals?: unknown; perpProposals?: unknown };
 const RETRY_KINDS = new Set(['net', 'server', 'other']);
 const WALLET_SECTION: Record<string, string> = { deposit: 'balances', withdraw: 'withdraw', bridge: 'bridge', settings: 'settings' };
 
+/**
+ * The entries the log keeps on screen. She runs for days, and a log that only grows holds every
+ * message's elements for the page's whole life: past this many, the oldest leave the top. The
+ * conversation the agent sees is kept apart (history.ts) and is not cut by this.
+ */
+export const LOG_ENTRIES_MAX = 500;
+
+/** Takes the oldest entries off the top of `log` until at most `max` remain. */
+export function trimLog(log: Pick<Element, 'childElementCount' | 'firstElementChild'>, max = LOG_ENTRIES_MAX): void {
+  let over = log.childElementCount - max;
+  while (over-- > 0) log.firstElementChild?.remove();
+}
+
 export class ChatView {
   /** True while the log is scrolled to within 40 px of its end. */
   private stick = true;
@@ -90,6 +103,7 @@ export class ChatView {
     if (role === 'user') m.textContent = clean(text, USER_TEXT_MAX);
     else renderMarkup(m, text);
     this.d.log.append(m);
+    trimLog(this.d.log);
     return m;
   }
 

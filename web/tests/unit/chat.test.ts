@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { trimLog } from '../../src/views/chat';
 import { ChatHistory } from '../../src/views/history';
 import { cardTexts } from '../../src/views/proposalCard';
 
@@ -48,5 +49,23 @@ describe('chat history', () => {
     expect(h.recent()[0]!.text).toBe('t8');
     h.countLocal();
     expect(h.localAnswers).toBe(1);
+  });
+});
+
+describe('chat log on screen', () => {
+  it('keeps the newest entries: the oldest leave the top past the bound', () => {
+    const entries = Array.from({ length: 7 }, (_, i) => i);
+    const log = {
+      get childElementCount() {
+        return entries.length;
+      },
+      get firstElementChild() {
+        return entries.length ? ({ remove: () => entries.shift() } as unknown as Element) : null;
+      },
+    };
+    trimLog(log, 5);
+    expect(entries).toEqual([2, 3, 4, 5, 6]);
+    trimLog(log, 5);
+    expect(entries).toHaveLength(5);
   });
 });
