@@ -4,7 +4,7 @@ import time
 import desktop
 from journey import journey
 from world import App
-from zuzu_screen import banana, bubble_pixels, centre
+from zuzu_screen import banana, bubble_pixels, centre, panel_pixels, wait_for_panel
 
 # Her stem's two browns: nothing else she wears or shows at the start has them, so each block of
 # columns holding them on the screen is one picture of her.
@@ -111,5 +111,37 @@ def her_hover_glow_goes_when_the_pointer_leaves(world, steps):
             time.sleep(1.0)
             left = lime(steps.shot(f"left-{n}"), desktop.geometry(wid))
             assert len(left) < 5, f"{len(left)} lime pixels stayed after the pointer left, e.g. {left[:5]}"
+    finally:
+        app.stop()
+
+
+@journey
+def the_panel_leaves_no_old_picture_when_it_closes(world, steps):
+    # Once the panel closes, her window is her box alone: nothing of the panel may show in it,
+    # not even for the moment the web view takes to draw its new size.
+    app = App(world, "closing")
+    wid = app.start()
+    try:
+        greeted(steps)
+        win = desktop.geometry(wid)
+        x, y = centre(banana(steps.shot("start"), win))
+        for n in range(2):
+            desktop.click(x, y)
+            wait_for_panel(steps, f"opened-{n}")
+            desktop.move(5, 5)
+            desktop.key("Escape")
+            seen = 0
+            deadline = time.monotonic() + 1.5
+            while time.monotonic() < deadline:
+                before = desktop.geometry(desktop.main_window())
+                image = steps.shot(f"closing-{n}")
+                after = desktop.geometry(desktop.main_window())
+                if before != after or before[2] > 100:
+                    continue  # still the panel's window, or changing as the shot was taken
+                seen += 1
+                old = panel_pixels(image, after)
+                assert not old, f"{len(old)} pixels of the closed panel in her window {after}, e.g. {old[:3]}"
+            assert seen, "her window never came back to her box"
+            x, y = centre(banana(steps.shot(f"closed-{n}"), desktop.geometry(desktop.main_window())))
     finally:
         app.stop()
