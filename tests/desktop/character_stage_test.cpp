@@ -146,8 +146,10 @@ TEST(CharacterStage, StandsStillWhileAPopupShowsAndSleepsWhileLocked) {
   EXPECT_TRUE(f.stage.shown().frame.padlock);
   EXPECT_EQ(f.stage.shown().frame.face, character::Face::sleep);
   ASSERT_TRUE(f.call("unlock", {{"secret", "2580"}}));
-  f.stage.tick();
-  EXPECT_FALSE(f.stage.shown().frame.padlock) << "the padlock goes at the next tick";
+  const int before = f.surface.presented;
+  f.stage.refresh();
+  EXPECT_FALSE(f.stage.shown().frame.padlock) << "the padlock goes the moment she unlocks";
+  EXPECT_EQ(f.surface.presented, before + 1);
 
   f.core->paused = true;
   f.stage.tick();

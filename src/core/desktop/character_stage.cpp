@@ -208,6 +208,14 @@ void CharacterStage::tick() {
   paint();
 }
 
+void CharacterStage::refresh() {
+  if (!ticked_) return;
+  const bool locked = locked_with_secret();
+  if (shown_.frame.padlock == locked) return;
+  shown_.frame.padlock = locked;
+  paint();
+}
+
 void CharacterStage::paint() {
   using character::GlowMode, character::Scheme;
   const character::GlowLook& look = character::glow_look(

@@ -33,6 +33,8 @@ class CharacterStage final : public CharacterControl, private character::Surroun
 
   // One animation step; the shell calls it every character::kTickMs.
   void tick();
+  // Her lock changed: the padlock comes or goes now, not at the next step.
+  void refresh();
 
   // The pointer on her, in screen pixels. A drag is told to the page, which takes the bubble
   // away first and then hands the window to the window manager (the window must have its new

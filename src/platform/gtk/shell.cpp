@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -65,6 +66,22 @@ void run_test_script(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 void free_test_script(gpointer data, GClosure*) { delete static_cast<TestScript*>(data); }
 
+// Events go to the page; her lock shows on her at once, not at her next step.
+class PageAndHer final : public EventSink {
+ public:
+  explicit PageAndHer(PageBridge& page) : page_(page) {}
+  void emit(std::string_view name, const json& payload) override {
+    page_.emit(name, payload);
+    CharacterStage* stage = stage_.load();
+    if (name == "lock" && stage) post_to_ui([stage] { stage->refresh(); });
+  }
+  void show_on(CharacterStage& stage) { stage_ = &stage; }
+
+ private:
+  PageBridge& page_;
+  std::atomic<CharacterStage*> stage_{nullptr};
+};
+
 }  // namespace
 
 int run_shell(const ShellOptions& options) {
@@ -82,6 +99,7 @@ int run_shell(const ShellOptions& options) {
   GtkClipboardReader clipboard;
   DesktopNotifier notifier;
   PageBridge bridge;
+  PageAndHer events(bridge);
   MainWindow window;
   MessageDialogs dialogs(window);
   TrayMenus menus(window);
@@ -92,7 +110,7 @@ int run_shell(const ShellOptions& options) {
   int exit_code = 0;
   Platform platform;
   platform.window = &window;
-  platform.events = &bridge;
+  platform.events = &events;
   platform.dialogs = &dialogs;
   platform.notifier = &notifier;
   platform.menus = &menus;
@@ -134,6 +152,7 @@ int run_shell(const ShellOptions& options) {
   CharacterLayer layer(window.overlay());
   CharacterStage stage(*core, layer);
   core->character = &stage;
+  events.show_on(stage);
   layer.start(stage);
   stage.show_early();
 
