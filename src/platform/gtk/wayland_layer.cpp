@@ -15,7 +15,7 @@ struct LayerSurface {
   Rect rect;                       // where the surface was last put, desktop logical pixels
   GdkMonitor* monitor = nullptr;   // the output its margins count from
   bool dragging = false;
-  double grab_x = 0, grab_y = 0;   // the pointer inside the surface when the drag began
+  double last_x = 0, last_y = 0;   // the pointer at the drag's previous step (see drag_step)
 };
 
 LayerSurface& state(GtkWindow* window) {
@@ -61,9 +61,15 @@ bool drag_step(GtkWindow* window, GdkEvent* event) {
       double x = 0, y = 0;
       GdkModifierType mask{};
       gdk_window_get_device_position_double(surface, pointer, &x, &y, &mask);
-      // The pointer's place inside the surface as it stands now: the grab point moves by as much.
-      const double dx = x - s.grab_x, dy = y - s.grab_y;
+      // While the button is held the compositor (sway) gives the pointer's place relative to where
+      // the surface stood at the press, however far it has moved since: so the surface moves by
+      // as much as the pointer did since the last step. (Taken relative to where the surface
+      // stands now, each step would add the whole way dragged so far again.) The page may lay the
+      // window out anew meanwhile; the steps move whatever rectangle it placed last.
+      const double dx = x - s.last_x, dy = y - s.last_y;
       if (std::abs(dx) < 0.5 && std::abs(dy) < 0.5) return true;
+      s.last_x = x;
+      s.last_y = y;
       s.rect.x += dx;
       s.rect.y += dy;
       set_margins(window, s);
@@ -142,8 +148,8 @@ void drag_layer_surface(GtkWindow* window) {
   GdkModifierType mask{};
   gdk_window_get_device_position_double(surface, pointer, &x, &y, &mask);
   if (!(mask & GDK_BUTTON1_MASK)) return;
-  s.grab_x = x;
-  s.grab_y = y;
+  s.last_x = x;
+  s.last_y = y;
   s.dragging = true;
   dragged = window;
   gdk_event_handler_set(on_event, nullptr, nullptr);
