@@ -42,41 +42,50 @@ bool set(const char* name) {
   return value && *value;
 }
 
-void say(const char* backend, const char* why) {
-  std::fprintf(stderr, "zuzu: display %s (%s)\n", backend, why);
-}
-
 }  // namespace
+
+BackendChoice choose_backend(std::string_view forced, bool wayland_session,
+                             const std::function<bool()>& offers_layer_shell, bool x_display) {
+  if (forced == "x11") return {DisplayBackend::x11, "ZUZU_BACKEND=x11"};
+  if (forced == "layer-shell") return {DisplayBackend::layer_shell, "ZUZU_BACKEND=layer-shell"};
+  if (!wayland_session) return {DisplayBackend::as_gtk_picks, "no Wayland session"};
+  if (offers_layer_shell()) {
+    return {DisplayBackend::layer_shell, "the compositor offers layer surfaces"};
+  }
+  if (x_display) {
+    return {DisplayBackend::x11, "the compositor offers no layer surfaces; running on Xwayland"};
+  }
+  // Neither: a plain Wayland window, placed by the compositor, is all that is left.
+  return {DisplayBackend::wayland, "no layer surfaces and no Xwayland: the compositor places her window"};
+}
 
 void choose_display_backend() {
   const char* forced = std::getenv("ZUZU_BACKEND");
   const std::string_view want = forced ? forced : "";
-  if (want == "x11") {
-    gdk_set_allowed_backends("x11");
-    say("x11", "ZUZU_BACKEND=x11");
-    return;
+  if (!want.empty() && want != "x11" && want != "layer-shell") {
+    std::fprintf(stderr, "zuzu: ZUZU_BACKEND=%s is neither layer-shell nor x11\n", forced);
   }
-  if (want == "layer-shell") {
-    gdk_set_allowed_backends("wayland");
-    layer_shell_chosen = true;
-    say("layer-shell", "ZUZU_BACKEND=layer-shell");
-    return;
+  const BackendChoice choice =
+      choose_backend(want, set("WAYLAND_DISPLAY"), compositor_offers_layer_shell, set("DISPLAY"));
+  const char* name = nullptr;
+  switch (choice.backend) {
+    case DisplayBackend::as_gtk_picks:
+      return;
+    case DisplayBackend::layer_shell:
+      layer_shell_chosen = true;
+      gdk_set_allowed_backends("wayland");
+      name = "layer-shell";
+      break;
+    case DisplayBackend::x11:
+      gdk_set_allowed_backends("x11");
+      name = "x11";
+      break;
+    case DisplayBackend::wayland:
+      gdk_set_allowed_backends("wayland");
+      name = "wayland";
+      break;
   }
-  if (!want.empty()) std::fprintf(stderr, "zuzu: ZUZU_BACKEND=%s is neither layer-shell nor x11\n", forced);
-  // No Wayland session: an X11 desktop, which GTK opens as always.
-  if (!set("WAYLAND_DISPLAY")) return;
-  if (compositor_offers_layer_shell()) {
-    gdk_set_allowed_backends("wayland");
-    layer_shell_chosen = true;
-    say("layer-shell", "the compositor offers layer surfaces");
-  } else if (set("DISPLAY")) {
-    gdk_set_allowed_backends("x11");
-    say("x11", "the compositor offers no layer surfaces; running on Xwayland");
-  } else {
-    // Neither: a plain Wayland window, placed by the compositor, is all that is left.
-    gdk_set_allowed_backends("wayland");
-    say("wayland", "no layer surfaces and no Xwayland: the compositor places her window");
-  }
+  std::fprintf(stderr, "zuzu: display %s (%s)\n", name, choice.why);
 }
 
 bool on_layer_shell() {
