@@ -1,6 +1,7 @@
 """Zuzu on a Wayland desktop (headless sway, scripts/with-wayland): on the layer surface she gets
 where the compositor offers one, she stands at her spot, lets clicks beside her shapes through,
-moves when dragged and keeps the spot, and opens her panel beside her on the output; forced onto
+moves when dragged and keeps the spot, opens her panel beside her on the output, hides and shows
+from the tray and notifies while hidden; forced onto
 Xwayland she runs there undecorated and see-through."""
 import os
 import subprocess
@@ -9,7 +10,7 @@ from pathlib import Path
 
 import desktop
 import wayland_desktop as wd
-from journey import wayland_journey
+from journey import link_and_unlock, wayland_journey
 from placement_journeys import Backdrop
 from world import App
 from zuzu_screen import bubble_pixels, centre, panel_pixels
@@ -192,6 +193,39 @@ def on_a_layer_surface_a_drag_moves_her_and_the_spot_survives_a_restart(world, s
     finally:
         app.stop()
         session.close()
+
+
+@wayland_journey
+def on_a_layer_surface_the_tray_hides_and_shows_her_and_an_alert_notifies_while_hidden(world, steps):
+    session = Session(world, "tray")
+    app = WaylandApp(world, "tray")
+    try:
+        app.start_driven()
+        session.pointer.move(5, 5)
+        spot = seen(steps, "start", "her at the bottom right", lambda im: her(im, CORNER))
+        link_and_unlock(app, world.service)
+        desktop.wait_until("the alert stream", lambda: world.service.call("GET", "/__dev/streams")["open"], 15, 0.3)
+        world.tray.choose("Hide Zuzu")
+        seen(steps, "hidden", "her gone", lambda im: her(im) is None, 5)
+        assert world.tray.labels()[0] == "Show Zuzu", world.tray.labels()
+        alert = {"id": "al_e2e_wayland", "kind": "fill", "level": "good", "title": "🍌 Bought $ZUZU",
+                 "body": "0.5 SOL → 121,950 ZUZU", "at": int(time.time() * 1000)}
+        world.service.call("POST", "/__dev/alerts", {"alert": alert})
+        desktop.wait_until("the system notification", lambda: "Bought $ZUZU" in world.notes_log.read_text(), 10)
+        # shown again, on her spot
+        world.tray.choose("Show Zuzu")
+        back = seen(steps, "shown", "her back at her spot",
+                    lambda im: (lambda b: b if b and near(centre(b), centre(spot), 8) else None)(her(im, CORNER)), 8)
+        assert back
+    finally:
+        try:
+            app.invoke("lock_now")
+            desktop.wait_until("the lock", lambda: app.invoke("lock_state")["locked"], 10, 0.3)
+            app.invoke("unlink")
+        finally:
+            app.stop()
+            world.service.call("POST", "/__dev/reset")
+            session.close()
 
 
 @wayland_journey
