@@ -2,7 +2,8 @@
 """A pointer device for a headless wlroots compositor, which has no input devices of its own: its
 seat offers no pointer to clients until one exists. This client adds a virtual pointer to the
 seat and keeps it while it runs, and moves and presses it as a hand does, one command a line on
-stdin: "to X Y" (absolute, on a W×H output given as arguments), "by DX DY", "press", "release".
+stdin: "to X Y" (absolute, on a W×H output given as arguments), "by DX DY", "press [BUTTON]",
+"release [BUTTON]" (BUTTON: 1 left, the default, or 3 right).
 (sway's own `seat cursor` commands do not send moves to a layer surface while its button is held.)
 Speaks the Wayland wire protocol itself, so it needs nothing installed.
 
@@ -95,7 +96,8 @@ def main():
             request = message(POINTER, 0, now + fixed(words[1]) + fixed(words[2]))
         else:
             state = 1 if words[0] == "press" else 0
-            request = message(POINTER, 2, now + struct.pack("<II", 0x110, state))  # BTN_LEFT
+            button = {"1": 0x110, "3": 0x111}[words[1] if len(words) > 1 else "1"]  # BTN_LEFT, BTN_RIGHT
+            request = message(POINTER, 2, now + struct.pack("<II", button, state))
         sock.sendall(request + message(POINTER, 4))
 
 

@@ -37,10 +37,10 @@ class Pointer:
         self._say("to", x, y)
         self.at = (x, y)
 
-    def click(self, x, y):
+    def click(self, x, y, button=1):
         self.move(x, y)
-        self._say("press")
-        self._say("release")
+        self._say("press", button)
+        self._say("release", button)
 
     def drag(self, x0, y0, x1, y1, steps=12):
         """Presses, moves a few pixels as a hand does before the drag is recognised, then on to

@@ -140,7 +140,7 @@ def on_a_layer_surface_she_stands_at_her_spot_lets_clicks_through_and_opens_her_
         session.pointer.click(*empty)
         session.pointer.move(*centre(bubble))
         session.backdrop.wait_for_press(*empty, 1)
-        image = seen(steps, "clicked-beside", "the bubble still up", bubble_up, 5)
+        seen(steps, "clicked-beside", "the bubble still up", bubble_up, 5)
         assert app.window()[2] == win[2], "her window shrank before the click: it proved nothing"
 
         # A click on her reaches her: the panel opens beside her, all of it on the output.
