@@ -1,7 +1,7 @@
 """Zuzu on a Wayland desktop (headless sway, scripts/with-wayland): on the layer surface she gets
 where the compositor offers one, she stands at her spot, lets clicks beside her shapes through,
-moves when dragged and keeps the spot, opens her panel beside her on the output, hides and shows
-from the tray and notifies while hidden; forced onto
+moves when dragged and keeps the spot, opens her panel beside her on the output, opens her quick menu, hides and
+shows from the tray and notifies while hidden; forced onto
 Xwayland she runs there undecorated and see-through."""
 import os
 import subprocess
@@ -226,6 +226,32 @@ def on_a_layer_surface_the_tray_hides_and_shows_her_and_an_alert_notifies_while_
             app.stop()
             world.service.call("POST", "/__dev/reset")
             session.close()
+
+
+@wayland_journey
+def on_a_layer_surface_a_right_click_opens_her_quick_menu_and_it_stays_open(world, steps):
+    session = Session(world, "quick-menu")
+    app = WaylandApp(world, "quick-menu")
+    try:
+        app.start()
+        session.pointer.move(5, 5)
+        spot = seen(steps, "start", "her at the bottom right", lambda im: her(im, CORNER))
+        x, y = centre(spot)
+        session.pointer.click(x, y, button=3)
+
+        def menu(image):
+            # the menu's plain white, beside the pointer (her bubble's fill is not white)
+            white = desktop.pixels_where(image, desktop.exactly("#ffffff"), (x - 500, y - 400, 520, 420))
+            return desktop.bounding_box(white) if len(white) > 20000 else None
+        time.sleep(1)  # well past the click's release, which must leave the menu open
+        box = seen(steps, "menu", "the quick menu", menu, 5)
+        # a click elsewhere closes it (choosing its items is left untested: sway 1.7 passes the
+        # pointer and the keyboard to no popup of a layer surface)
+        session.pointer.click(200, 200)
+        seen(steps, "closed", "the quick menu to close", lambda im: not menu(im), 5)
+    finally:
+        app.stop()
+        session.close()
 
 
 @wayland_journey
