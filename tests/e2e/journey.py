@@ -8,7 +8,14 @@ PIN = "482615"
 
 def journey(fn):
     """Registers a journey: fn(world, steps), run in the order the modules define them."""
+    fn.desktop = "x11"
     JOURNEYS.append(fn)
+    return fn
+
+
+def wayland_journey(fn):
+    """Registers a journey for the Wayland desktop of scripts/with-wayland."""
+    journey(fn).desktop = "wayland"
     return fn
 
 

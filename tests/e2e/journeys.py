@@ -5,9 +5,9 @@ compositor. Driven as a user drives it (X pointer and keys; WebDriver where page
 be read or typed into) and checked on the screen's pixels. Every step leaves a screenshot.
 
   journeys.py --app ZUZU_TEST_APP --service ZUZU_DEVSERVICE --watcher SNI_WATCHER --out DIR
-              [--only NAME...] [--module NAME]
+              [--only NAME...] [--module NAME] [--desktop x11|wayland]
 
-Run it inside `scripts/with-desktop --wm`.
+Run it inside `scripts/with-desktop --wm`, or with --desktop wayland inside `scripts/with-wayland`.
 """
 
 import argparse
@@ -29,6 +29,8 @@ def main():
     add_world_arguments(parser)
     parser.add_argument("--only", nargs="*")
     parser.add_argument("--module", help="run only the journeys of NAME_journeys.py")
+    parser.add_argument("--desktop", choices=("x11", "wayland"), default="x11",
+                        help="the desktop it runs in: only the journeys made for it run")
     args = parser.parse_args()
     world = World(args.app, args.service, args.watcher, args.out)
     failures = 0
@@ -37,6 +39,8 @@ def main():
             if args.only and fn.__name__ not in args.only:
                 continue
             if args.module and fn.__module__ != f"{args.module}_journeys":
+                continue
+            if fn.desktop != args.desktop:
                 continue
             print(f"---- {fn.__name__}", flush=True)
             try:

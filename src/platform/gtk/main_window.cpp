@@ -7,6 +7,8 @@
 #include "platform/gtk/overlay_window.h"
 #include "platform/gtk/page_scheme.h"
 #include "platform/gtk/ui_thread.h"
+#include "platform/gtk/wayland_backend.h"
+#include "platform/gtk/wayland_layer.h"
 
 namespace zuzu::gtk {
 namespace {
@@ -81,6 +83,11 @@ void MainWindow::create(WebKitWebContext* context, WebKitUserContentManager* con
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_scale), this);
   g_signal_connect_after(window_, "size-allocate", G_CALLBACK(on_allocated), this);
   drawn_shape_.attach(window_);
+  if (on_layer_shell()) {
+    make_layer_surface(win, [this] {
+      if (on_window_event) on_window_event("move");
+    });
+  }
   // Realized but not mapped: the page loads and lays itself out before anyone sees it.
   gtk_widget_realize(window_);
 }
@@ -148,6 +155,7 @@ void MainWindow::on_scale(GObject*, GParamSpec*, gpointer self) {
 }
 
 void MainWindow::start_drag() {
+  if (on_layer_shell()) return drag_layer_surface(GTK_WINDOW(window_));
   GdkWindow* gdk_window = gtk_widget_get_window(window_);
   GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
@@ -214,6 +222,11 @@ WindowPosition MainWindow::position() const {
   return call_on_ui([this] {
     int x = 0, y = 0, w = 0, h = 0;
     gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+    if (on_layer_shell()) {
+      const Rect placed = layer_surface_rect(GTK_WINDOW(window_));
+      x = to_int(placed.x);
+      y = to_int(placed.y);
+    }
     gtk_window_get_size(GTK_WINDOW(window_), &w, &h);
     const int scale = gtk_widget_get_scale_factor(window_);
     // GTK speaks logical pixels; the core wants physical ones and the factor.
@@ -261,7 +274,11 @@ void MainWindow::set_rect(const Rect& logical) {
       pinned_w_ = w;
       pinned_h_ = h;
     }
-    gtk_window_move(GTK_WINDOW(window_), to_int(logical.x), to_int(logical.y));
+    if (on_layer_shell()) {
+      place_layer_surface(GTK_WINDOW(window_), logical);
+    } else {
+      gtk_window_move(GTK_WINDOW(window_), to_int(logical.x), to_int(logical.y));
+    }
   });
 }
 

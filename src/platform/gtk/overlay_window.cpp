@@ -1,5 +1,8 @@
 #include "platform/gtk/overlay_window.h"
 
+#include "platform/gtk/wayland_backend.h"
+#include "platform/gtk/wayland_layer.h"
+
 namespace zuzu::gtk {
 
 GtkWidget* make_overlay_window() {
@@ -20,6 +23,7 @@ GtkWidget* make_overlay_window() {
 }
 
 void pin_size(GtkWindow* window, int w, int h) {
+  if (on_layer_shell()) return pin_layer_surface_size(window, w, h);
   GdkGeometry hints{};
   hints.min_width = hints.max_width = w;
   hints.min_height = hints.max_height = h;

@@ -25,6 +25,7 @@
 #include "platform/gtk/system_services.h"
 #include "platform/gtk/tray_menus.h"
 #include "platform/gtk/ui_thread.h"
+#include "platform/gtk/wayland_backend.h"
 
 namespace zuzu::gtk {
 namespace {
@@ -88,6 +89,7 @@ int run_shell(const ShellOptions& options) {
   g_set_prgname("zuzu");
   g_set_application_name("Zuzu");
   mark_ui_thread();
+  choose_display_backend();
   if (!gtk_init_check(nullptr, nullptr)) return fail(kRunFailed);
 
   // Start-up: the page starts loading, then the HTTP client, the vault and Core.

@@ -10,12 +10,25 @@
 
 #include "platform/gtk/main_window.h"
 #include "platform/gtk/ui_thread.h"
+#include "platform/gtk/wayland_backend.h"
 
 namespace zuzu::gtk {
 namespace {
 
 constexpr const char* kIdKey = "zuzu-menu-id";
 constexpr const char* kGreyedKey = "zuzu-menu-greyed";
+
+// When the quick menu last popped up (monotonic microseconds).
+gint64 quick_menu_shown_at = 0;
+
+// On a layer surface the quick menu pops up while the right button that asked for it is still
+// held, and the menu's grab hands it that button's release: outside any item, GTK would close
+// the menu it has just opened. A release that ends a click, as quick as a click, is that one.
+bool opened_by_this_release(const GdkEventButton* event) {
+  constexpr gint64 kClickMicros = 500'000;
+  return on_layer_shell() && event->button == 3 &&
+         g_get_monotonic_time() - quick_menu_shown_at < kClickMicros;
+}
 
 bool greyed(GtkWidget* item) {
   return item && g_object_get_data(G_OBJECT(item), kGreyedKey) != nullptr;
@@ -138,6 +151,7 @@ gboolean TrayMenus::on_activate_current(GtkMenuShell* menu, gboolean, gpointer) 
 gboolean TrayMenus::on_button_release(GtkWidget*, GdkEventButton* event, gpointer) {
   GtkWidget* widget = gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event));
   while (widget && !GTK_IS_MENU_ITEM(widget)) widget = gtk_widget_get_parent(widget);
+  if (!widget && opened_by_this_release(event)) return TRUE;
   return greyed(widget) ? TRUE : FALSE;
 }
 
@@ -195,6 +209,7 @@ void TrayMenus::popup_quick_menu(const std::vector<MenuItem>& items) {
     quick_menu_ = build_menu(items, nullptr, true);
     g_signal_connect(quick_menu_, "activate-current", G_CALLBACK(on_activate_current), nullptr);
     g_signal_connect(quick_menu_, "button-release-event", G_CALLBACK(on_button_release), nullptr);
+    quick_menu_shown_at = g_get_monotonic_time();
     GtkWidget* top = GTK_WIDGET(window_.gtk_window());
     gtk_menu_attach_to_widget(GTK_MENU(quick_menu_), top, nullptr);
     GdkWindow* gdk_window = gtk_widget_get_window(top);
