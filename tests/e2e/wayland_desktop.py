@@ -51,6 +51,9 @@ class Pointer:
         def step_to(x, y):
             self._say("by", x - self.at[0], y - self.at[1])
             self.at = (x, y)
+            # a hand's pace: the drag starts a moment after the press moved past its threshold
+            # (the page takes the bubble away first), and takes the moves from then on
+            time.sleep(0.02)
         for dx in (2, 4, 6):
             step_to(x0 + dx, y0)
         x0 += 6

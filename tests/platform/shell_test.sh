@@ -36,7 +36,8 @@ cat >"$out/page.js" <<JS
   try { await __zuzu.invoke('place', { x: 0, y: 0, w: 19, h: 100 }); } catch (e) { report({ placeErr: e }); }
   try { await fetch('http://127.0.0.1:$port/leak'); report({ fetch: 'reached' }); } catch (e) { report({ fetch: 'blocked' }); }
   __zuzu.listen('paused', (p) => report({ paused: p }));
-  document.addEventListener('mousedown', (e) => report({ pageClick: [e.clientX, e.clientY] }), true);
+  // she is drawn and clicked natively over the page: her clicks come to the page as events
+  __zuzu.listen('character', (p) => report({ herClick: p }));
   // Once the page's own first layout is done, shrink its hit shapes to one square on the
   // character, where the window draws (without a compositor the window is shaped to its
   // drawing, so only drawn pixels can take a click). (The
@@ -72,7 +73,7 @@ check "a click outside the hit shapes reaches the window below" wait_for "$out/c
 before=$(grep -c ButtonPress "$out/catcher.log" || true)
 read -r sx sy < <(sed -n 's/.*"square":\[\([0-9]*\),\([0-9]*\),.*/\1 \2/p' "$out/app.log" | head -1)
 xdotool mousemove $((X + sx + 5)) $((Y + sy + 5)) click 1
-check "a click inside the hit shapes reaches the page" wait_for "$out/app.log" "\"pageClick\":\[$((sx + 5)),$((sy + 5))\]" 8
+check "a click inside the hit shapes reaches her" wait_for "$out/app.log" '"herClick":{"do":"click"}' 8
 check "... and not the window below" bash -c "[[ \$(grep -c ButtonPress '$out/catcher.log') == $before ]]"
 
 # The tray over D-Bus: item, title, icon, exact menu texts; pause relabels and reaches the page.

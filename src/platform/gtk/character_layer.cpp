@@ -23,7 +23,7 @@ character::Button button_of(guint button) {
 
 }  // namespace
 
-CharacterLayer::CharacterLayer(GtkOverlay* overlay) {
+CharacterLayer::CharacterLayer(MainWindow& window) : window_(window) {
   area_ = gtk_drawing_area_new();
   g_object_ref_sink(area_);
   gtk_widget_set_size_request(area_, character::kBoxWidth, character::kBoxHeight);
@@ -38,7 +38,7 @@ CharacterLayer::CharacterLayer(GtkOverlay* overlay) {
   g_signal_connect(area_, "motion-notify-event", G_CALLBACK(on_motion), this);
   g_signal_connect(area_, "enter-notify-event", G_CALLBACK(on_crossing), this);
   g_signal_connect(area_, "leave-notify-event", G_CALLBACK(on_crossing), this);
-  gtk_overlay_add_overlay(overlay, area_);
+  gtk_overlay_add_overlay(window.overlay(), area_);
   gtk_widget_show(area_);
 }
 
@@ -106,7 +106,13 @@ gboolean CharacterLayer::on_press(GtkWidget*, GdkEventButton* event, gpointer da
   auto* self = static_cast<CharacterLayer*>(data);
   // the second and third presses of a double click come as presses of their own too
   if (event->type != GDK_BUTTON_PRESS || !self->stage_) return TRUE;
-  if (event->button == GDK_BUTTON_PRIMARY) self->set_cursor("grabbing");
+  if (event->button == GDK_BUTTON_PRIMARY) {
+    self->set_cursor("grabbing");
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(self->area_, gtk_widget_get_toplevel(self->area_),
+                                     static_cast<int>(event->x), static_cast<int>(event->y), &x, &y);
+    self->window_.note_press(std::pair<double, double>(x, y));
+  }
   self->stage_->press(button_of(event->button), event->x_root, event->y_root);
   return TRUE;
 }
@@ -115,6 +121,7 @@ gboolean CharacterLayer::on_release(GtkWidget*, GdkEventButton* event, gpointer 
   auto* self = static_cast<CharacterLayer*>(data);
   if (!self->stage_) return TRUE;
   self->set_cursor("grab");
+  if (event->button == GDK_BUTTON_PRIMARY) self->window_.note_press(std::nullopt);
   self->stage_->release(button_of(event->button));
   self->wait_for_due();
   return TRUE;

@@ -8,13 +8,14 @@
 
 #include "core/base/platform.h"
 #include "core/desktop/character_stage.h"
+#include "platform/gtk/main_window.h"
 
 namespace zuzu::gtk {
 
 class CharacterLayer final : public CharacterSurface {
  public:
-  // Adds the layer to `overlay` (a GtkOverlay whose main child is the web view). UI thread.
-  explicit CharacterLayer(GtkOverlay* overlay);
+  // Lays itself over the web view of `window`. UI thread.
+  explicit CharacterLayer(MainWindow& window);
   ~CharacterLayer() override;
   CharacterLayer(const CharacterLayer&) = delete;
   CharacterLayer& operator=(const CharacterLayer&) = delete;
@@ -41,6 +42,7 @@ class CharacterLayer final : public CharacterSurface {
   void wait_for_due();
   void set_cursor(const char* name);
 
+  MainWindow& window_;
   GtkWidget* area_ = nullptr;
   CharacterStage* stage_ = nullptr;
   cairo_surface_t* picture_ = nullptr;

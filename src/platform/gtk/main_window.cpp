@@ -155,7 +155,7 @@ void MainWindow::on_scale(GObject*, GParamSpec*, gpointer self) {
 }
 
 void MainWindow::start_drag() {
-  if (on_layer_shell()) return drag_layer_surface(GTK_WINDOW(window_));
+  if (on_layer_shell()) return drag_layer_surface(GTK_WINDOW(window_), pressed_at_);
   GdkWindow* gdk_window = gtk_widget_get_window(window_);
   GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;

@@ -40,6 +40,9 @@ class MainWindow final : public Window {
   // Starts a native move of the window while the primary button is held (the page's
   // mousedown on the character); does nothing once the button is up.
   void start_drag();
+  // The primary button went down on her at this place in the window (logical pixels), or came up
+  // (nullopt): a drag she begins starts from that press.
+  void note_press(std::optional<std::pair<double, double>> at) { pressed_at_ = at; }
   // Has WebKit draw the whole page afresh; see the definition.
   void renew_picture();
 
@@ -70,6 +73,7 @@ class MainWindow final : public Window {
   GtkWidget* overlay_ = nullptr;
   WebKitWebView* view_ = nullptr;
   int last_x_ = 0, last_y_ = 0;
+  std::optional<std::pair<double, double>> pressed_at_;
   // What show() and hide() asked for, and whether a fullscreen window keeps her away meanwhile.
   bool wanted_visible_ = false;
   bool away_ = false;

@@ -151,7 +151,7 @@ int run_shell(const ShellOptions& options) {
   std::shared_ptr<Core> core = *started;
 
   // Her picture, drawn here over the page: the page tells her stage what only it knows.
-  CharacterLayer layer(window.overlay());
+  CharacterLayer layer(window);
   CharacterStage stage(*core, layer);
   core->character = &stage;
   events.show_on(stage);

@@ -189,7 +189,7 @@ void pin_layer_surface_size(GtkWindow* window, int w, int h) {
 
 Rect layer_surface_rect(GtkWindow* window) { return state(window).rect; }
 
-void drag_layer_surface(GtkWindow* window) {
+void drag_layer_surface(GtkWindow* window, std::optional<std::pair<double, double>> pressed_at) {
   LayerSurface& s = state(window);
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
   GdkDevice* pointer = pointer_of(window);
@@ -201,6 +201,9 @@ void drag_layer_surface(GtkWindow* window) {
   s.last_x = x;
   s.last_y = y;
   s.dragging = true;
+  // While the button is held the pointer's place is taken from where the surface stood at the
+  // press, so this is how far it went before the drag began.
+  if (pressed_at) move_by(window, x - pressed_at->first, y - pressed_at->second);
   wl_pointer* wl = gdk_wayland_device_get_wl_pointer(pointer);
   if (relative_manager && wl) {
     static const zwp_relative_pointer_v1_listener listener{on_relative_motion};

@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "core/base/platform.h"
 
@@ -26,7 +28,9 @@ void pin_layer_surface_size(GtkWindow* window, int w, int h);
 [[nodiscard]] Rect layer_surface_rect(GtkWindow* window);
 
 // Follows the pointer with the surface while the primary button stays held, as a window
-// manager's move does; does nothing once the button is up.
-void drag_layer_surface(GtkWindow* window);
+// manager's move does; does nothing once the button is up. `pressed_at`, the press's place in the
+// surface (logical pixels), when known: the drag starts a moment after the press has moved past
+// its threshold, and the surface first catches up with the way the pointer went meanwhile.
+void drag_layer_surface(GtkWindow* window, std::optional<std::pair<double, double>> pressed_at = {});
 
 }  // namespace zuzu::gtk
