@@ -10,10 +10,6 @@ const open = (cfg: FakeConfig = {}): Promise<Page> => browser.open(cfg);
 const panelHidden = (page: Page): Promise<boolean> => page.$eval('#panel', (e) => (e as HTMLElement).hidden);
 const bubbleText = (page: Page): Promise<string | null> =>
   page.$eval('#bubble', (e) => ((e as HTMLElement).hidden ? null : e.querySelector('.txt')?.textContent ?? ''));
-const canvasCentre = async (page: Page): Promise<{ x: number; y: number }> => {
-  const b = (await page.locator('#zuzu').boundingBox())!;
-  return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
-};
 const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
 
 describe('built page', () => {
@@ -35,7 +31,8 @@ describe('built page', () => {
 
   it('boots under the CSP: status, screens, place, set_hit, ready, and the fixed document', async () => {
     const page = await open();
-    const order = await page.evaluate(() => (window as any).__fake.calls.map((c: any) => c.cmd));
+    // what she is told (her look, the scheme) goes out as it is known: the rest keeps its order
+    const order = await page.evaluate(() => (window as any).__fake.calls.map((c: any) => c.cmd).filter((c: string) => c !== 'character'));
     expect(order.slice(0, 2)).toEqual(['status', 'screens']);
     expect(order).toContain('place');
     expect(order).toContain('set_hit');
@@ -92,92 +89,52 @@ describe('built page', () => {
     await page.goto(`${browser.origin}/index.html`);
     await page.waitForFunction(() => document.documentElement.dataset.booted === '1');
     expect(errors).toEqual([]);
-    expect(await page.$eval('#zuzu', (c) => (c as HTMLCanvasElement).width)).toBe(80);
+    expect(await page.$eval('#zuzu', (c) => c.getAttribute('role'))).toBe('button');
     await page.close();
   });
 });
 
-describe('character pointer', () => {
-  it('a single click waits 230 ms, then toggles the panel', async () => {
-    const page = await open();
-    const c = await canvasCentre(page);
-    await page.evaluate(() => {
-      const w = window as any;
-      w.__t = {};
-      document.getElementById('zuzu')!.addEventListener('pointerup', () => (w.__t.up = performance.now()));
-      new MutationObserver(() => (w.__t.open ??= performance.now())).observe(document.getElementById('panel')!, {
-        attributes: true,
-        attributeFilter: ['hidden'],
-      });
-    });
-    await page.mouse.click(c.x, c.y);
-    await sleep(400);
-    expect(await panelHidden(page)).toBe(false);
-    expect(await visibleView(page)).toBe('chat');
-    const t = await page.evaluate(() => (window as any).__t);
-    expect(t.open - t.up).toBeGreaterThanOrEqual(225);
-    await page.close();
-  });
+describe('her pointer, seen by the shell', () => {
+  const gesture = (page: Page, what: string): Promise<void> => emit(page, 'character', { do: what });
 
-  it('a double click opens at chat, even from another tab, and never toggles shut', async () => {
+  it('her click toggles the panel; her double click opens at chat, even from another tab', async () => {
     const page = await open();
-    let c = await canvasCentre(page);
-    await page.mouse.dblclick(c.x, c.y);
-    await sleep(300);
+    await gesture(page, 'click');
+    await page.waitForFunction(() => !(document.getElementById('panel') as HTMLElement).hidden);
     expect(await visibleView(page)).toBe('chat');
     await page.click('[data-tab="alerts"]');
     expect(await visibleView(page)).toBe('alerts');
-    c = await canvasCentre(page);
-    await page.mouse.dblclick(c.x, c.y);
-    await sleep(350);
+    await gesture(page, 'chat');
+    await sleep(100);
     expect(await visibleView(page)).toBe('chat');
     expect(await page.evaluate(() => document.activeElement?.id)).toBe('msg');
+    await gesture(page, 'click');
+    expect(await panelHidden(page)).toBe(true);
     await page.close();
   });
 
-  it('a press that moves 4 px or less is a click; beyond 4 px it drags and no click follows', async () => {
+  it('her drag takes the bubble away, then starts one window drag, and tells her it runs', async () => {
     const page = await open();
-    const c = await canvasCentre(page);
-    await page.mouse.move(c.x, c.y);
-    await page.mouse.down();
-    await page.mouse.move(c.x + 4, c.y);
-    await page.mouse.up();
-    await page.waitForFunction(() => !(document.getElementById('panel') as HTMLElement).hidden);
-    expect(await page.evaluate(() => (window as any).__fake.state.drags)).toBe(0);
-    await page.keyboard.press('Escape');
-    expect(await panelHidden(page)).toBe(true);
-
-    const d = await canvasCentre(page);
-    await page.mouse.move(d.x, d.y);
-    await page.mouse.down();
-    await page.mouse.move(d.x + 3, d.y + 3, { steps: 2 });
-    await page.mouse.up();
-    await sleep(350);
+    await page.evaluate(() => (window as any).__zuzuTest.say('hello there'));
+    expect(await bubbleText(page)).not.toBeNull();
+    await gesture(page, 'drag');
+    expect(await bubbleText(page)).toBeNull();
     expect(await page.evaluate(() => (window as any).__fake.state.drags)).toBe(1);
-    expect(await panelHidden(page)).toBe(true);
+    const told = (await calls(page, 'character')) as { set: { dragging?: boolean } }[];
+    expect(told.some((c) => c.set.dragging === true)).toBe(true);
     await page.close();
   });
 
-  it('a press that comes without its pointerdown, as the first one after a window drag, still counts', async () => {
+  it('a press on the grip that comes without its pointerdown, as the first one after a window drag, still counts', async () => {
     // The window manager keeps a drag's button release, so the web view still counts the button
     // as held and sends the next press as a mousedown only. Replayed here as it sends it.
     const page = await open();
-    const c = await canvasCentre(page);
-    const press = (id: string, type: 'mousedown' | 'pointerup', x: number) =>
-      page.evaluate(
-        ([id, type, x, y]) => {
-          const init = { bubbles: true, button: 0, buttons: type === 'mousedown' ? 1 : 0, screenX: x, screenY: y, clientX: x, clientY: y };
-          const el = document.getElementById(id as string)!;
-          el.dispatchEvent(type === 'mousedown' ? new MouseEvent(type, init) : new PointerEvent(type, { ...init, pointerId: 1 }));
-        },
-        [id, type, x, c.y] as const,
-      );
-    await press('zuzu', 'mousedown', c.x);
-    await press('zuzu', 'pointerup', c.x);
-    await page.waitForFunction(() => !(document.getElementById('panel') as HTMLElement).hidden, null, { timeout: 3000 });
-    expect(await visibleView(page)).toBe('chat');
-    // the grip too: such a press starts one drag, and a real press with both events one as well
-    await press('grip', 'mousedown', 0);
+    await gesture(page, 'click');
+    await page.waitForFunction(() => !(document.getElementById('panel') as HTMLElement).hidden);
+    await page.evaluate(() => {
+      const init = { bubbles: true, button: 0, buttons: 1, screenX: 0, screenY: 0, clientX: 0, clientY: 0 };
+      document.getElementById('grip')!.dispatchEvent(new MouseEvent('mousedown', init));
+    });
     expect(await page.evaluate(() => (window as any).__fake.state.drags)).toBe(1);
     await page.mouse.up();
     const g = (await page.locator('#grip').boundingBox())!;
@@ -185,15 +142,6 @@ describe('character pointer', () => {
     await page.mouse.down();
     expect(await page.evaluate(() => (window as any).__fake.state.drags)).toBe(2);
     await page.mouse.up();
-    await page.close();
-  });
-
-  it('a right click asks for the quick menu', async () => {
-    const page = await open();
-    const c = await canvasCentre(page);
-    await page.mouse.click(c.x, c.y, { button: 'right' });
-    await sleep(50);
-    expect(await calls(page, 'quick_menu')).toHaveLength(1);
     await page.close();
   });
 
@@ -324,8 +272,7 @@ describe('keyboard', () => {
     const page = await open();
     await page.keyboard.press('a');
     await page.keyboard.press('b');
-    const c = await canvasCentre(page);
-    await page.mouse.click(c.x, c.y);
+    await page.mouse.click(5, 5);
     expect(await calls(page, 'activity')).toHaveLength(1);
     await page.close();
   });
