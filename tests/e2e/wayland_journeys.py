@@ -168,8 +168,10 @@ def on_a_layer_surface_a_drag_moves_her_and_the_spot_survives_a_restart(world, s
         start = seen(steps, "start", "her at the bottom right", lambda im: her(im, CORNER))
         assert "display layer-shell" in app.said(), app.said()
         x, y = centre(start)
-        # (the drag starts once the pointer has moved 6 px)
-        to = (x - 900, y - 500)
+        # (the drag starts once the pointer has moved 6 px) Dropped well left of the output's
+        # middle she faces it, before and after the restart: near the middle she keeps whichever
+        # way she faced, and her mirrored picture sits 15 px to the side in her box.
+        to = (x - 1200, y - 500)
         session.pointer.drag(x, y, to[0], to[1])
         session.pointer.move(5, 5)
         time.sleep(1)
