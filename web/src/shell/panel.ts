@@ -152,7 +152,9 @@ export function toast(text: string, level?: Level): void {
 /** The unread alert count (the alert intake raises it), shown in the badge capped at 99. */
 export function setUnread(n: number): void {
   page.unread = Math.max(0, Math.floor(n));
-  ui.el.badge.textContent = String(Math.min(99, page.unread));
+  // past 99 each alert would write the same text again
+  const text = String(Math.min(99, page.unread));
+  if (ui.el.badge.textContent !== text) ui.el.badge.textContent = text;
   ui.el.badge.hidden = page.unread === 0;
 }
 

@@ -56,6 +56,8 @@ export class Bubble {
   private current: Note | null = null;
   private hideTimer: ReturnType<typeof setTimeout> | null = null;
   private readonly waiting: Note[] = [];
+  /** The count the "more" line shows: a full queue takes each new alert without a change. */
+  private moreShown = 0;
 
   constructor(
     private readonly view: BubbleView,
@@ -96,7 +98,8 @@ export class Bubble {
       this.dismiss(false);
       a.run();
     });
-    this.view.setMore(this.waiting.length);
+    this.moreShown = this.waiting.length;
+    this.view.setMore(this.moreShown);
     this.view.show();
     this.deps.relayout();
     this.deps.talk(TALK_MS);
@@ -128,8 +131,12 @@ export class Bubble {
     if (this.current && (this.current.ms ?? NOTE_MS) !== 0) this.startHide(HOVER_HIDE_MS);
   }
 
+  // Alerts can come several a second for hours: one that changes nothing on screen must not
+  // make the page lay itself out and paint again, or every alert costs the web engine a frame.
   private refreshMore(): void {
-    this.view.setMore(this.waiting.length);
+    if (this.waiting.length === this.moreShown) return;
+    this.moreShown = this.waiting.length;
+    this.view.setMore(this.moreShown);
     if (this.view.visible()) this.deps.relayout();
   }
 

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Bubble, type BubbleView, type Note } from '../../src/speech/bubble';
 
 function setup(panel = false) {
-  const state = { visible: false, more: 0, shown: [] as string[], relayouts: 0, toasts: [] as string[], opened: [] as string[], talk: 0 };
+  const state = { visible: false, more: 0, moreWrites: 0, shown: [] as string[], relayouts: 0, toasts: [] as string[], opened: [] as string[], talk: 0 };
   let panelOpen = panel;
   let onAction: ((a: NonNullable<Note['actions']>[number]) => void) | null = null;
   const view: BubbleView = {
@@ -10,7 +10,10 @@ function setup(panel = false) {
       state.shown.push(note.text);
       onAction = act;
     },
-    setMore: (n) => (state.more = n),
+    setMore: (n) => {
+      state.more = n;
+      state.moreWrites++;
+    },
     show: () => (state.visible = true),
     hide: () => (state.visible = false),
     visible: () => state.visible,
@@ -63,6 +66,22 @@ describe('bubble', () => {
     expect(bubble.queue[0]!.text).toBe('a2');
     expect(state.more).toBe(10);
     expect(state.shown).toEqual(['first']);
+  });
+
+  it('takes alerts into a full queue without touching the bubble or laying the page out', () => {
+    const { bubble, state } = setup();
+    bubble.say({ text: 'first', alert: true, ms: 0 });
+    for (let i = 1; i <= 10; i++) bubble.say({ text: `a${i}`, alert: true });
+    const { relayouts, moreWrites } = state;
+    for (let i = 11; i <= 500; i++) bubble.say({ text: `a${i}`, alert: true });
+    expect(state.relayouts).toBe(relayouts);
+    expect(state.moreWrites).toBe(moreWrites);
+    expect(bubble.queue[0]!.text).toBe('a491');
+    // the queue shrinks as it drains: the line follows again
+    bubble.dismiss();
+    vi.advanceTimersByTime(350);
+    expect(state.shown.at(-1)).toBe('a491');
+    expect(state.more).toBe(9);
   });
 
   it('a plain note replaces a showing alert bubble at once; the queue drains after it', () => {
