@@ -11,6 +11,11 @@ export interface ChatTurn {
 
 /** Turns sent with every agent call. */
 export const CONTEXT_TURNS = 12;
+/**
+ * Turns kept. Only the last CONTEXT_TURNS are ever sent or read, and a page left open for days
+ * would otherwise keep every message it ever had; the chat log on screen keeps as many entries.
+ */
+export const HISTORY_MAX = 500;
 
 export class ChatHistory {
   private readonly list: ChatTurn[] = [];
@@ -18,6 +23,7 @@ export class ChatHistory {
 
   add(role: Role, text: string): void {
     this.list.push({ role, text });
+    if (this.list.length > HISTORY_MAX) this.list.splice(0, this.list.length - HISTORY_MAX);
   }
 
   /** The last `n` turns, oldest first, as copies. */

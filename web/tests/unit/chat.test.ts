@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { trimLog } from '../../src/views/chat';
-import { ChatHistory } from '../../src/views/history';
+import { CONTEXT_TURNS, ChatHistory, HISTORY_MAX } from '../../src/views/history';
 import { cardTexts } from '../../src/views/proposalCard';
 
 const buy = {
@@ -49,6 +49,16 @@ describe('chat history', () => {
     expect(h.recent()[0]!.text).toBe('t8');
     h.countLocal();
     expect(h.localAnswers).toBe(1);
+  });
+
+  it('keeps a bounded number of turns, the newest, and still sends the last twelve', () => {
+    const h = new ChatHistory();
+    const n = HISTORY_MAX * 3 + 7;
+    for (let i = 0; i < n; i++) h.add('user', `t${i}`);
+    expect(h.length).toBe(HISTORY_MAX);
+    expect(h.recent().map((t) => t.text)).toEqual(
+      Array.from({ length: CONTEXT_TURNS }, (_, i) => `t${n - CONTEXT_TURNS + i}`),
+    );
   });
 });
 
