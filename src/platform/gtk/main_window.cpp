@@ -144,7 +144,11 @@ gboolean MainWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer
   if (event->x != me->last_x_ || event->y != me->last_y_) {
     me->last_x_ = event->x;
     me->last_y_ = event->y;
-    if (me->on_window_event) me->on_window_event("move");
+    // A move the program made itself (her idle walk, a popup's layout) is known to whoever asked
+    // for it; told to the page, each walking step woke the web engine for nothing. Moves by the
+    // window manager (a drag, a placement of its own) still reach it.
+    const bool asked = me->placed_at_ == std::pair{event->x, event->y};
+    if (!asked && me->on_window_event) me->on_window_event("move");
   }
   return FALSE;
 }
@@ -165,6 +169,7 @@ void MainWindow::start_drag() {
   GdkModifierType mask{};
   gdk_device_get_state(pointer, gdk_window, nullptr, &mask);
   if (!(mask & GDK_BUTTON1_MASK)) return;
+  placed_at_.reset();  // the window manager moves it now: every step is the page's to hear
   int x = 0, y = 0;
   gdk_device_get_position(pointer, nullptr, &x, &y);
   gdk_window_begin_move_drag_for_device(gdk_window, pointer, 1, x, y, GDK_CURRENT_TIME);
@@ -277,7 +282,8 @@ void MainWindow::set_rect(const Rect& logical) {
     if (on_layer_shell()) {
       place_layer_surface(GTK_WINDOW(window_), logical);
     } else {
-      gtk_window_move(GTK_WINDOW(window_), to_int(logical.x), to_int(logical.y));
+      placed_at_ = std::pair{to_int(logical.x), to_int(logical.y)};
+      gtk_window_move(GTK_WINDOW(window_), placed_at_->first, placed_at_->second);
     }
   });
 }

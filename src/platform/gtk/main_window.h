@@ -73,6 +73,8 @@ class MainWindow final : public Window {
   GtkWidget* overlay_ = nullptr;
   WebKitWebView* view_ = nullptr;
   int last_x_ = 0, last_y_ = 0;
+  // Where set_rect last put the window: arriving there is no news to the page.
+  std::optional<std::pair<int, int>> placed_at_;
   std::optional<std::pair<double, double>> pressed_at_;
   // What show() and hide() asked for, and whether a fullscreen window keeps her away meanwhile.
   bool wanted_visible_ = false;
