@@ -2,15 +2,16 @@
 """A soak of the real program: the shell and its page against the substitute service, with an
 alert pushed every 200 ms, a chat call every 10 s and a lock and unlock every 30 s, for MINUTES.
 A mode other than "mixed" loads one thing at a time, so that growth can be put down to it:
-"alerts" (each one listed, counted and said in a bubble), "chats" or "locks"; the figures then
-also say how much each one adds.
+"alerts" (each one listed, counted and said in a bubble), "bubbles" (an alert every 10 s, so
+each gets a bubble of its own after the last one left), "chats" or "locks"; the figures then also
+say how much each one adds.
 Every minute it samples the proportional set size (PSS) of the program's process tree (the
 program and its WebKit children) and saves a screenshot under DIR and at the end prints the growth per hour, fitted over the
 samples after the first (start-up and the first page loads settle by then), for the PSS and for
 the private dirty memory, which other programs on the machine do not move.
 
   soak.py --app ZUZU_TEST_APP --service ZUZU_DEVSERVICE --watcher SNI_WATCHER --out DIR
-          [--minutes N] [--mode mixed|alerts|chats|locks] [--rate ALERTS_PER_S]
+          [--minutes N] [--mode mixed|alerts|bubbles|chats|locks] [--rate ALERTS_PER_S]
 
 Run it inside `scripts/with-desktop --wm`. Figures are printed, never asserted; it fails only when
 the program dies, stops answering or stops receiving alerts.
@@ -32,6 +33,7 @@ SAMPLE_EVERY_S = 60
 MODES = {  # what each mode loads: alerts, chats, lock cycles
     "mixed": (True, True, True),
     "alerts": (True, False, False),
+    "bubbles": (True, False, False),
     "chats": (False, True, False),
     "locks": (False, False, True),
 }
@@ -135,8 +137,11 @@ def main():
     add_world_arguments(parser)
     parser.add_argument("--minutes", type=float, default=30)
     parser.add_argument("--mode", choices=sorted(MODES), default="mixed")
-    parser.add_argument("--rate", type=float, default=5, help="alerts per second")
+    parser.add_argument("--rate", type=float, help="alerts per second (5; 0.1 for bubbles)")
     args = parser.parse_args()
+    if args.rate is None:
+        # a bubble stays 9 s: one alert every 10 s shows each in a bubble of its own
+        args.rate = 0.1 if args.mode == "bubbles" else 5
     with_alerts, with_chats, with_locks = MODES[args.mode]
     world = World(args.app, args.service, args.watcher, args.out)
     app = App(world, "soak")
@@ -208,7 +213,7 @@ def main():
         # What one of the loaded things adds to private memory, from the fitted growth (one kind
         # at a time only: in the mixed soak the kinds can't be told apart).
         slope = growth_per_hour(private_samples[1:])
-        count = {"alerts": pusher.sent, "chats": chats, "locks": locks}.get(args.mode)
+        count = {"alerts": pusher.sent, "bubbles": pusher.sent, "chats": chats, "locks": locks}.get(args.mode)
         if slope is not None and count:
             hours = (private_samples[-1][0] - private_samples[1][0]) / 3600
             per_hour = count / (args.minutes / 60)
