@@ -73,7 +73,9 @@ Result cmd_scan(Core& core, const Args& args) {
   return post(core, *token, "/api/desktop/scan", {{"chain", chain}, {"token", address}});
 }
 
-Result cmd_clipboard_check(Core& core, const Args&) {
+Result cmd_clipboard_check(Core& core, const Args&) { return fresh_clipboard_address(core); }
+
+json fresh_clipboard_address(Core& core) {
   if (!core.prefs.read().clipboard || core.paused) return nullptr;
   // Nothing is read from the clipboard while locked.
   const bool open = core.lock_state.inspect([](const LockState& s) { return s.vault && s.unlocked; });

@@ -11,4 +11,8 @@ Result cmd_where_is(Core& core, const Args& args);
 Result cmd_scan(Core& core, const Args& args);
 Result cmd_clipboard_check(Core& core, const Args& args);
 
+// A contract address newly copied to the clipboard ({"kind", "address"}), or null: while the
+// preference is on, she is not paused and the vault is open, and only once per address.
+[[nodiscard]] json fresh_clipboard_address(Core& core);
+
 }  // namespace zuzu

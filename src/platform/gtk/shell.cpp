@@ -10,6 +10,7 @@
 #include "core/app/commands.h"
 #include "core/app/startup.h"
 #include "core/desktop/character_stage.h"
+#include "core/desktop/desktop_watch.h"
 #include "core/desktop/menus.h"
 #include "platform/gtk/automation.h"
 #include "platform/gtk/character_layer.h"
@@ -157,6 +158,13 @@ int run_shell(const ShellOptions& options) {
   events.show_on(stage);
   layer.start(stage);
   stage.show_early();
+  // The screens and the clipboard are watched here, so the page sleeps while only she shows.
+  // (The process ends without unwinding, so the timer never outlives the watch.)
+  DesktopWatch watch(*core);
+  g_timeout_add(DesktopWatch::kTickMs, [](gpointer w) -> gboolean {
+    static_cast<DesktopWatch*>(w)->tick();
+    return G_SOURCE_CONTINUE;
+  }, &watch);
 
   // Registration: menu events, then the setup step, then the command handler.
   menus.on_choice = [core](const std::string& id) { handle_menu_event(*core, id); };

@@ -1,5 +1,6 @@
 // The layout driver: owns the character box on the desktop (her idle walk, run by the shell,
-// reports its steps here), reads the screens, sends `place` and `set_hit` only on change, tells
+// reports its steps here), reads the screens (and hears of their changes from the shell, which
+// watches them so the page need not wake to ask), sends `place` and `set_hit` only on change, tells
 // her where her box and a shown popup sit, positions the popups and fades moves. Geometry is in
 // layout.ts; this file is the part that talks to the core and the DOM.
 
@@ -12,8 +13,6 @@ import {
 } from './layout';
 import { HIT_POSES, compose, type Outfit } from '../character/sprite';
 import { KEYS, readJson, readText, writeJson, writeText } from '../bridge/storage';
-
-export const SCREEN_POLL_MS = 3000;
 
 export interface LayoutElements {
   wrap: HTMLElement;
@@ -45,7 +44,6 @@ export class LayoutDriver {
   private running: Promise<void> | null = null;
   private again = false;
   private fadeAsked = false;
-  private poll: ReturnType<typeof setInterval> | null = null;
   private started = false;
 
   constructor(
@@ -79,17 +77,19 @@ export class LayoutDriver {
     }
   }
 
-  /** Reads the screens, restores the saved spot and starts the 3 s screen poll. */
+  /** Reads the screens and restores the saved spot. */
   async start(): Promise<void> {
     this.screens = (await this.readScreens()) ?? [FALLBACK_SCREEN];
     const spots = readJson<Spots>(KEYS.spots, {}, isSpots);
     this.boxRect = restore(this.screens, spots, readText(KEYS.screen));
     this.started = true;
-    if (this.poll == null) this.poll = setInterval(() => void this.pollScreens(), SCREEN_POLL_MS);
   }
 
-  private async pollScreens(): Promise<void> {
-    const list = await this.readScreens();
+  /** The shell's `screens` event: the list changed (an empty or unusable one keeps the old). */
+  async screensChanged(raw: unknown): Promise<void> {
+    if (!this.started) return; // start() reads them itself
+    const usable = usableScreens(raw);
+    const list = usable.length ? usable : null;
     if (!list || JSON.stringify(list) === JSON.stringify(this.screens)) return;
     this.screens = list;
     this.boxRect = snap(this.boxRect, this.screens);

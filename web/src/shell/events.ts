@@ -35,7 +35,7 @@ async function onLinked(payload: unknown): Promise<void> {
     if (!wiped) say(why ? `Disconnected: ${why}` : 'Disconnected.', { level: 'warn', ms: 10_000 });
     if (panelOpen()) showView('connect');
   }
-  hooks.clipboardPoll?.(!page.status.paused);
+  hooks.clipboardOffers?.(!page.status.paused);
 }
 
 async function onLock(payload: unknown): Promise<void> {
@@ -64,18 +64,19 @@ async function onLock(payload: unknown): Promise<void> {
     showView('lock');
   }
   ui.el.lockbtn.hidden = now;
-  hooks.clipboardPoll?.(!page.status.paused);
+  hooks.clipboardOffers?.(!page.status.paused);
 }
 
 function onPaused(payload: unknown): void {
   page.status = { ...page.status, paused: payload === true };
   if (page.status.paused) ui.bubble.dismiss(true);
-  hooks.clipboardPoll?.(!page.status.paused);
+  hooks.clipboardOffers?.(!page.status.paused);
 }
 
 /** Subscribes to the core events, `alert` and `scan` first; `between` runs before `linked`. */
 export function subscribeCore(between: () => void = () => undefined): void {
   listen('alert', (p) => hooks.alert?.(p));
+  listen('clipboard', (p) => hooks.clipboard?.(p));
   listen('scan', (p) => {
     if (!lockedOrUnset(page.status) && typeof p === 'string') hooks.scan?.(p, 'menu');
   });
@@ -95,6 +96,7 @@ export function subscribeCore(between: () => void = () => undefined): void {
   listen('wallet_locked', (p) => hooks.walletLocked?.(p));
   listen('paused', onPaused);
   listen('character', onCharacterGesture);
+  listen('screens', (p) => void ui.layout.screensChanged(p));
   listen('character_box', (p) => {
     const b = (p ?? {}) as { x?: unknown; y?: unknown };
     if (typeof b.x === 'number' && typeof b.y === 'number') ui.layout.walked(b.x, b.y);

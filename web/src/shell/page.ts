@@ -60,8 +60,10 @@ export interface ViewHooks {
   chatSubmit?: (text: string) => void;
   /** Sends a question to the service agent from the chat view (chip "why"). */
   askAgent?: (text: string) => void;
-  /** (Re)starts or stops the clipboard prompt poll. */
-  clipboardPoll?: (on: boolean) => void;
+  /** Takes or stops taking the clipboard watch's addresses (preference, link, lock, pause). */
+  clipboardOffers?: (on: boolean) => void;
+  /** A new address on the clipboard, told by the shell's watch. */
+  clipboard?: (found: unknown) => void;
   /** Starts the position watcher. */
   startPositionWatch?: () => void;
 }

@@ -79,7 +79,7 @@ function services(): ViewServices {
       hooks.clearAlerts?.();
       setUnread(0);
     },
-    restartClipboardPoll: () => hooks.clipboardPoll?.(!page.status.paused),
+    restartClipboardOffers: () => hooks.clipboardOffers?.(!page.status.paused),
     answerCount: () => hooks.answerCount?.() ?? 0,
     looks: {
       outfit: () => looks.outfit(),
@@ -111,7 +111,7 @@ export async function boot(views: readonly ViewPlugin[] = []): Promise<void> {
   // 5. window notifications
   subscribeWindow();
   // 6. clipboard prompt poll, the empty-chat hint, first frame, first layout
-  hooks.clipboardPoll?.(!page.status.paused);
+  hooks.clipboardOffers?.(!page.status.paused);
   hooks.emptyChatHint?.();
   ui.el.lockbtn.hidden = lockedOrUnset(page.status);
   await ui.layout.relayout();

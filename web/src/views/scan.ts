@@ -1,6 +1,6 @@
 // The token scan on the page: scans from the chat, the quick menu, an alert chip and the clipboard
 // prompt, printed into the chat log as cards with their chips; the recent scans replayed at boot;
-// the watch list and its ten-minute check; the clipboard prompt poll. Every service comes in
+// the watch list and its ten-minute check; the clipboard prompt. Every service comes in
 // `ScanDeps`, so the view runs alone in tests.
 
 import type { Level, NoteAction } from '../speech/bubble';
@@ -8,7 +8,7 @@ import type { Chip } from './chat';
 import type { ChatHistory } from './history';
 import type { Mood } from '../character/sprite';
 import {
-  CLIPBOARD_POLL_MS, DAY_MS, WATCH_CHECK_MS, addRecent, addWatch, chainLabel, chainName, chainOf, cardText,
+  DAY_MS, WATCH_CHECK_MS, addRecent, addWatch, chainLabel, chainName, chainOf, cardText,
   chooserChips, chooserText, liveWatch, plainCard, readCard, readLookup, recordCard, sameToken, shortAddr,
   summaryTurn, tokenLabel, watchChange, type ChainId, type Origin, type ScanRecord, type WatchEntry,
 } from './scanText';
@@ -35,7 +35,7 @@ export interface ScanDeps {
   say(text: string, opts?: { level?: Level; ms?: number; alert?: boolean; actions?: NoteAction[] }): void;
   mood(m: Mood, ms?: number): void;
   markInput(): void;
-  /** Linked, set up, unlocked (the clipboard poll and the watch check run only then). */
+  /** Linked, set up, unlocked (the clipboard prompt and the watch check run only then). */
   linked(): boolean;
   lockedOrUnset(): boolean;
   paused(): boolean;
@@ -61,7 +61,7 @@ const LEVEL_OF = (verdict: string): Level => (verdict === 'green' ? 'good' : ver
 
 export class ScanView {
   private recent: ScanRecord[];
-  private poll: unknown = null;
+  private offers = false;
 
   constructor(private readonly d: ScanDeps) {
     this.recent = d.loadRecent();
@@ -257,26 +257,23 @@ export class ScanView {
 
   // ---- the clipboard prompt ------------------------------------------------------------------
 
-  /** Stops the poll, and starts it again when the preference is on and the page linked and open. */
-  restartPoll(notPaused: boolean): void {
+  /**
+   * Whether a copied address is offered: while the preference is on and the page linked and
+   * open. The shell watches the clipboard itself and tells each new address (the `clipboard`
+   * event), so the page is not woken every second and a half to ask.
+   */
+  restartOffers(notPaused: boolean): void {
     const d = this.d;
-    if (this.poll != null) d.clearInterval(this.poll);
-    this.poll = null;
-    if (!notPaused || !d.clipboardPref() || !d.linked() || d.lockedOrUnset()) return;
-    this.poll = d.setInterval(() => void this.checkClipboard(), CLIPBOARD_POLL_MS);
+    this.offers = notPaused && d.clipboardPref() && d.linked() && !d.lockedOrUnset();
   }
 
-  polling(): boolean {
-    return this.poll != null;
+  offering(): boolean {
+    return this.offers;
   }
 
-  async checkClipboard(): Promise<void> {
-    let r: unknown = null;
-    try {
-      r = await this.d.invoke('clipboard_check');
-    } catch {
-      r = null;
-    }
+  /** A new address on the clipboard (`{kind, address}`): offered in the bubble for a scan. */
+  clipboardFound(r: unknown): void {
+    if (!this.offers) return;
     const address = (r as { address?: unknown } | null)?.address;
     if (typeof address !== 'string' || !address) return;
     this.d.say(`You copied a contract address (${shortAddr(address)}). Scan it?`, {

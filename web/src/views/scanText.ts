@@ -22,7 +22,6 @@ export const DAY_MS = 86_400_000;
 export const RECENT_MAX = 10;
 export const WATCH_MAX = 5;
 export const WATCH_CHECK_MS = 600_000;
-export const CLIPBOARD_POLL_MS = 1500;
 export const MOVE_RATIO = 0.25;
 
 /** A chain word ("sol", "on base", "mainnet"…) as a chain id, or null. Tested in this order. */

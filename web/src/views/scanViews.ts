@@ -1,6 +1,6 @@
 // Plugs the token scan into the shell: the scan view with its services, the chat's typed scans,
 // the quick menu's and the alert chips' scans, the recent scans at boot, the watch check and the
-// clipboard prompt poll.
+// clipboard prompt.
 
 import { chatViews, typedScan } from './chatViews';
 import { chatHistory } from './history';
@@ -40,6 +40,7 @@ export const scanView: ViewPlugin = (svc) => {
   return {
     scan: (address, origin) => void view.scan(address, undefined, origin),
     drawRecentScans: () => view.replay(),
-    clipboardPoll: (on) => view.restartPoll(on),
+    clipboardOffers: (on) => view.restartOffers(on),
+    clipboard: (found) => view.clipboardFound(found),
   };
 };

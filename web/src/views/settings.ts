@@ -133,12 +133,12 @@ export function settingsView(svc: ViewServices): ViewHooks {
         svc.invoke('set_prefs', { prefs }).then(
           (stored) => {
             svc.setPrefs(stored);
-            svc.restartClipboardPoll();
+            svc.restartClipboardOffers();
           },
           async (err) => {
             box.checked = svc.status().prefs[key];
             svc.toast(await svc.errorAfterCall(err), 'warn');
-            svc.restartClipboardPoll();
+            svc.restartClipboardOffers();
           },
         );
       });

@@ -52,8 +52,8 @@ export interface ViewServices {
   errorAfterCall(err: unknown): Promise<string>;
   /** Empties the alert list (when the alerts view is there). */
   clearAlerts(): void;
-  /** Restarts the clipboard prompt poll as the pause flag allows. */
-  restartClipboardPoll(): void;
+  /** Takes the clipboard prompt up again, or stops it, as the settings and the pause allow. */
+  restartClipboardOffers(): void;
   /** Chat answers the page gave itself this session. */
   answerCount(): number;
   looks: {

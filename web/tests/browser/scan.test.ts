@@ -48,11 +48,11 @@ describe('token scan', () => {
     const page = await open({
       status: { ...UNLOCKED, prefs: { clipboard: true } },
       answers: {
-        clipboard_check: [{ ok: null }, { ok: { kind: 'evm', address: EVM } }, { ok: null }],
         where_is: { ok: { kind: 'one', options: [{ chain: 'base', checked: true }], searched: ['base'] } },
         scan: GREEN,
       },
     });
+    await emit(page, 'clipboard', { kind: 'evm', address: EVM });
     await page.waitForFunction(() => document.querySelector('#bubble .txt')?.textContent?.startsWith('You copied'), null, { timeout: 8000 });
     expect(await bubbleText(page)).toBe('You copied a contract address (0xAbCd…EF01). Scan it?');
     expect(await texts(page, '#bubble .acts button')).toEqual(['Scan', 'Ignore']);

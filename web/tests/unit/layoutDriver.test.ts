@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { useHost, type ZuzuHost } from '../../src/bridge/bridge';
 import { LayoutDriver } from '../../src/layout/layoutDriver';
 
@@ -131,25 +131,30 @@ describe('layout driver', () => {
     expect(last.popup.side).toBe('left');
   });
 
-  it('moves the character off an unplugged screen within 3 s, snapped on the nearest one', async () => {
-    vi.useFakeTimers();
-    try {
-      const right = { ...HD, id: 'display-1', primary: false, frame: { x: 1920, y: 0, w: 1920, h: 1080 }, work: { x: 1920, y: 0, w: 1920, h: 1040 } };
-      const { driver, world, sent } = setup([right, HD]);
-      await driver.start(); // no saved spot: the primary (HD), bottom right
-      expect(driver.box.y).toBe(912);
-      driver.walked(1836, 912); // a walk step cannot leave the work area
-      expect(driver.box.x).toBe(1836);
-      world.screens = [right];
-      await vi.advanceTimersByTimeAsync(3000);
-      // nearest work area to the old centre is the right screen's; snapped to its left edge
-      expect(driver.box).toEqual({ x: 1920, y: 912, w: 84, h: 128 });
-      expect(sent.filter((c) => c.cmd === 'place').at(-1)!.args).toEqual({ x: 1920, y: 912, w: 84, h: 128 });
-      world.screens = [];
-      await vi.advanceTimersByTimeAsync(3000);
-      expect(driver.box.x).toBe(1920); // an empty answer keeps the old list
-    } finally {
-      vi.useRealTimers();
+  it('moves the character off an unplugged screen when the shell tells, snapped on the nearest one', async () => {
+    const right = { ...HD, id: 'display-1', primary: false, frame: { x: 1920, y: 0, w: 1920, h: 1080 }, work: { x: 1920, y: 0, w: 1920, h: 1040 } };
+    const { driver, sent, count } = setup([right, HD]);
+    await driver.start(); // no saved spot: the primary (HD), bottom right
+    expect(driver.box.y).toBe(912);
+    driver.walked(1836, 912); // a walk step cannot leave the work area
+    expect(driver.box.x).toBe(1836);
+    const asked = count('screens');
+    await driver.screensChanged([right]);
+    // nearest work area to the old centre is the right screen's; snapped to its left edge
+    expect(driver.box).toEqual({ x: 1920, y: 912, w: 84, h: 128 });
+    expect(sent.filter((c) => c.cmd === 'place').at(-1)!.args).toEqual({ x: 1920, y: 912, w: 84, h: 128 });
+    for (const unusable of [[], null, [{ id: 'x' }]]) {
+      await driver.screensChanged(unusable);
+      expect(driver.box.x).toBe(1920); // an empty or unreadable list keeps the old one
     }
+    expect(count('screens')).toBe(asked); // the page never asks again: the shell tells
+  });
+
+  it('leaves a screen change before its start to the screens it reads then', async () => {
+    const { driver, sent } = setup();
+    await driver.screensChanged([{ ...HD, work: { x: 0, y: 0, w: 1000, h: 700 } }]);
+    expect(sent).toEqual([]);
+    await driver.start();
+    expect(driver.box.y).toBe(912);
   });
 });

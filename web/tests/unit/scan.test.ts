@@ -269,27 +269,28 @@ describe('scan view', () => {
     expect(one.state.calls.filter((c) => c[0] === 'scan')).toHaveLength(2);
   });
 
-  it('polls the clipboard only while the preference is on and the page linked, and offers an address', async () => {
-    const answers = [null, { kind: 'evm', address: EVM }];
-    const { view, state } = fixture({ clipboard_check: () => answers.shift() ?? null, scan: () => GREEN, where_is: () => ({ kind: 'one', options: [{ chain: 'base', checked: true }] }) });
-    view.restartPoll(true);
-    expect(state.intervals.map((i) => i.ms)).toEqual([1500]);
-    view.restartPoll(false);
-    expect(state.intervals).toEqual([]);
-    state.pref = false;
-    view.restartPoll(true);
-    expect(view.polling()).toBe(false);
-    state.pref = true;
-    state.linked = false;
-    view.restartPoll(true);
-    expect(view.polling()).toBe(false);
+  it('offers a copied address only while the preference is on and the page linked', async () => {
+    const { view, state } = fixture({ scan: () => GREEN, where_is: () => ({ kind: 'one', options: [{ chain: 'base', checked: true }] }) });
+    const found = { kind: 'evm', address: EVM };
+    const offered = (): number => state.said.length;
+    for (const [why, set] of [
+      ['paused', () => view.restartOffers(false)],
+      ['the preference off', () => ((state.pref = false), view.restartOffers(true))],
+      ['not linked', () => ((state.pref = true), (state.linked = false), view.restartOffers(true))],
+    ] as const) {
+      set();
+      expect(view.offering(), why).toBe(false);
+      view.clipboardFound(found);
+      expect(offered(), why).toBe(0);
+    }
     state.linked = true;
-    view.restartPoll(true);
-    view.restartPoll(true);
-    expect(state.intervals).toHaveLength(1);
-    await view.checkClipboard();
+    view.restartOffers(true);
+    expect(view.offering()).toBe(true);
+    expect(state.intervals.filter((i) => i.ms < 60_000)).toEqual([]); // the shell watches, the page never polls
+    view.clipboardFound(null);
+    view.clipboardFound({ kind: 'evm' });
     expect(state.said).toEqual([]);
-    await view.checkClipboard();
+    view.clipboardFound(found);
     expect(state.said[0]!.text).toBe('You copied a contract address (0xAbCd…EF01). Scan it?');
     expect(state.said[0]!.opts!.ms).toBe(12_000);
     expect(state.said[0]!.opts!.actions!.map((a) => a.label)).toEqual(['Scan', 'Ignore']);
