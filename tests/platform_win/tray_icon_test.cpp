@@ -72,7 +72,7 @@ TEST(TrayIcon, BuildsTheMenuAsAskedAndRelabelsAnItemKeepingItsAccelerator) {
   EXPECT_EQ(items_of(tray.tray_menu()), (std::vector<Shown>{{L"Quit"}}));
 }
 
-TEST(TrayIcon, ReportsTheChosenItemsIdFromEitherMenu) {
+TEST(TrayIcon, ReportsTheChosenItemsId) {
   ZUZU_NEEDS_DESKTOP();
   ASSERT_TRUE(testing::wait_for_taskbar());
   TrayIcon tray("Zuzu");

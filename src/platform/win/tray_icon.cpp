@@ -25,25 +25,19 @@ NOTIFYICONDATAW base_data(HWND window) {
   return data;
 }
 
-ATOM register_class() {
+}  // namespace
+
+ATOM TrayIcon::register_class() {
   static const ATOM atom = [] {
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
-    type.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-      if (m == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lp);
-        SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-      }
-      return DefWindowProcW(w, m, wp, lp);
-    };
+    type.lpfnWndProc = &TrayIcon::procedure;
     type.hInstance = GetModuleHandleW(nullptr);
     type.lpszClassName = kClassName;
     return RegisterClassExW(&type);
   }();
   return atom;
 }
-
-}  // namespace
 
 std::wstring fit_field(const std::string& text, std::size_t units) {
   std::wstring wide = widen(text);
@@ -101,7 +95,6 @@ TrayIcon::TrayIcon(const std::string& tip) {
   window_ = CreateWindowExW(0, kClassName, L"Zuzu", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
                             GetModuleHandleW(nullptr), this);
   if (!window_) return;
-  SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TrayIcon::procedure));
   tip_ = fit_field(tip, std::size(NOTIFYICONDATAW{}.szTip));
   add();
 }
@@ -214,6 +207,10 @@ void TrayIcon::show_menu(HMENU menu) {
 }
 
 LRESULT CALLBACK TrayIcon::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(l);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
   auto* self = reinterpret_cast<TrayIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   // The taskbar was (re)started: at log-in it may come after the program, and after a crash of
   // Explorer every icon is gone. The icon goes back in either way.

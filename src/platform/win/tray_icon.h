@@ -47,6 +47,7 @@ class TrayIcon final : public Notifier, public Menus {
   [[nodiscard]] HMENU tray_menu() const { return tray_menu_; }
 
  private:
+  static ATOM register_class();
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
   HMENU build_menu(const std::vector<MenuItem>& items, std::vector<std::string>& ids) const;
   void show_menu(HMENU menu);
