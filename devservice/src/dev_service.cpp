@@ -270,7 +270,9 @@ DevService::~DevService() {
 }
 
 int DevService::port() const { return impl_->port; }
-std::string DevService::origin() const { return "https://127.0.0.1:" + std::to_string(impl_->port); }
+std::string DevService::origin() const {
+  return "https://" + impl_->options.origin_host + ":" + std::to_string(impl_->port);
+}
 std::string DevService::ca_file() const { return impl_->certs.ca; }
 std::string DevService::cert_dir() const { return impl_->options.cert_dir; }
 bool DevService::demo() const { return impl_->options.demo; }

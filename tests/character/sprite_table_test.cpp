@@ -23,11 +23,23 @@ Outcome generate(const ordered_json& data) {
   const std::string in = dir + "/sprite-under-test.json", out = dir + "/sprite-under-test.h";
   std::ofstream(in) << data.dump(2);
   Outcome run;
-  FILE* pipe = popen(("'" ZUZU_SPRITE_TABLE "' '" + in + "' '" + out + "' 2>&1").c_str(), "r");
+#if defined(_WIN32)
+  // cmd.exe, which drops the outer pair of quotes around a line that starts with one.
+  const std::string command =
+      "\"\"" ZUZU_SPRITE_TABLE "\" \"" + in + "\" \"" + out + "\" 2>&1\"";
+  FILE* pipe = _popen(command.c_str(), "r");
+#else
+  const std::string command = "'" ZUZU_SPRITE_TABLE "' '" + in + "' '" + out + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+#endif
   if (!pipe) return run;
   char buf[512];
   while (std::fgets(buf, sizeof buf, pipe)) run.output += buf;
+#if defined(_WIN32)
+  run.status = _pclose(pipe);
+#else
   run.status = pclose(pipe);
+#endif
   return run;
 }
 

@@ -1,7 +1,9 @@
 // Behaviour of the primitives beyond the published vectors: the sealed-value format, strict
 // base64, the zeroing buffer and the key-derivation refusals that reach the user.
 #include <gtest/gtest.h>
+#if defined(__linux__)
 #include <sys/prctl.h>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -194,6 +196,7 @@ TEST(SecretBufferMemory, IsFencedAndGrowsWithoutLosingBytes) {
       "");
 }
 
+#if defined(__linux__)
 TEST(ProcessGuard, TheProcessIsNotDumpable) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -203,6 +206,7 @@ TEST(ProcessGuard, TheProcessIsNotDumpable) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 }  // namespace
 }  // namespace zuzu

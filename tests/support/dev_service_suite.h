@@ -3,13 +3,23 @@
 // no stream of an earlier test still counted as open.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "devservice/dev_service.h"
 
 namespace zuzu::testing {
 
 class DevServiceSuite : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { service_ = new dev::DevService(); }
+  // ZUZU_TEST_ORIGIN_HOST names the service's host in its origin: "localhost" when the app under
+  // test is the Windows build, whose TLS library checks DNS names only.
+  static void SetUpTestSuite() {
+    dev::Options options;
+    if (const char* host = std::getenv("ZUZU_TEST_ORIGIN_HOST"); host && *host) {
+      options.origin_host = host;
+    }
+    service_ = new dev::DevService(options);
+  }
   static void TearDownTestSuite() {
     delete service_;
     service_ = nullptr;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
@@ -32,12 +33,16 @@ class HeadlessProcess {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args{ZUZU_HEADLESS};
+    // ZUZU_HEADLESS_COMMAND replaces the driver with another program taking the same flags (a
+    // wrapper that runs zuzu-headless.exe under Wine: scripts/windows-check).
+    const char* command = std::getenv("ZUZU_HEADLESS_COMMAND");
+    const std::string program = command && *command ? command : ZUZU_HEADLESS;
+    std::vector<std::string> args{program};
     args.insert(args.end(), flags.begin(), flags.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, ZUZU_HEADLESS, &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
       throw std::runtime_error("spawn zuzu-headless");
     }
     posix_spawn_file_actions_destroy(&actions);

@@ -17,6 +17,9 @@ struct Options {
   int port = 0;          // 0: any free port
   std::string cert_dir;  // empty: a private temporary folder, removed with the service
   bool demo = false;     // auto-approve link codes, accept any well-formed token, send sample alerts
+  // The host name in origin(): the server listens on 127.0.0.1 either way, and its certificate
+  // names both. "localhost" for clients that check only DNS names, such as curl over Schannel.
+  std::string origin_host = "127.0.0.1";
 };
 
 class DevService {
@@ -27,7 +30,7 @@ class DevService {
   DevService& operator=(const DevService&) = delete;
 
   [[nodiscard]] int port() const;
-  [[nodiscard]] std::string origin() const;  // "https://127.0.0.1:PORT"
+  [[nodiscard]] std::string origin() const;  // "https://127.0.0.1:PORT" (origin_host)
   [[nodiscard]] std::string ca_file() const;  // the authority that signed the server certificate
   [[nodiscard]] std::string cert_dir() const;
   [[nodiscard]] bool demo() const;

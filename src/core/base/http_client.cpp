@@ -1,23 +1,19 @@
 #include "core/base/http_client.h"
 
 #include <curl/curl.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 #include <sodium.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <span>
 #include <vector>
 
+#include "core/base/curl_tls.h"
 #include "core/security/secret_buffer.h"
+#include "core/security/sodium_ready.h"
 
 namespace zuzu {
 namespace {
@@ -45,14 +41,14 @@ bool has_token(Form form) { return form != Form::anonymous_post; }
 // block it frees is zeroed first, so no copy of the token outlives its request.
 void zeroing_free(void* p) {
   if (!p) return;
-  sodium_memzero(p, malloc_usable_size(p));
+  sodium_memzero(p, allocated_size(p));
   std::free(p);
 }
 void* zeroing_realloc(void* p, size_t size) {
   if (!p) return std::malloc(size);
   void* moved = std::malloc(size ? size : 1);
   if (!moved) return nullptr;
-  std::memcpy(moved, p, std::min(malloc_usable_size(p), size));
+  std::memcpy(moved, p, std::min(allocated_size(p), size));
   zeroing_free(p);
   return moved;
 }
@@ -204,11 +200,10 @@ struct HttpClient::Impl {
   bool https_only = false;
   CURLSH* share = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
-  std::vector<X509*> extra_roots;
+  std::unique_ptr<CurlTrust> trust;
 
   ~Impl() {
     if (share) curl_share_cleanup(share);
-    for (auto* cert : extra_roots) X509_free(cert);
   }
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
@@ -216,16 +211,6 @@ struct HttpClient::Impl {
   }
   static void unlock(CURL*, curl_lock_data data, void* user) {
     static_cast<Impl*>(user)->locks[static_cast<std::size_t>(data)].unlock();
-  }
-
-  static CURLcode prepare_tls(CURL*, void* ssl_ctx, void* user) {
-    auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
-    // OpenSSL otherwise keeps the plaintext of a received record (a link answer carries the
-    // device token) in its buffer until it is overwritten.
-    SSL_CTX_set_options(ctx, SSL_OP_CLEANSE_PLAINTEXT);
-    auto* store = SSL_CTX_get_cert_store(ctx);
-    for (auto* cert : static_cast<Impl*>(user)->extra_roots) X509_STORE_add_cert(store, cert);
-    return CURLE_OK;
   }
 
   // One request of any form. On success the sink holds the body (or the stream has run).
@@ -252,8 +237,7 @@ struct HttpClient::Impl {
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error.data());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_write);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, prepare_tls);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+    trust->apply(easy);
     if (form == Form::stream_get) {
       curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
       curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
@@ -296,18 +280,13 @@ HttpClient::~HttpClient() = default;
 
 std::expected<std::shared_ptr<HttpClient>, std::string> HttpClient::create(HttpConfig config) {
   static const CURLcode global = init_curl();
-  if (global != CURLE_OK || sodium_init() < 0) return std::unexpected("http client");
+  if (global != CURLE_OK) return std::unexpected("http client");
+  crypto::ensure_sodium();
   auto impl = std::make_unique<Impl>();
   impl->https_only = config.origin.starts_with("https://");
-  if (!config.extra_ca.empty()) {
-    FILE* file = std::fopen(config.extra_ca.c_str(), "r");
-    if (!file) return std::unexpected("http client");
-    while (X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr)) {
-      impl->extra_roots.push_back(cert);
-    }
-    std::fclose(file);
-    if (impl->extra_roots.empty()) return std::unexpected("http client");
-  }
+  auto trust = load_curl_trust(config.extra_ca);
+  if (!trust) return std::unexpected(trust.error());
+  impl->trust = std::move(*trust);
   impl->config = std::move(config);
   impl->share = curl_share_init();
   if (!impl->share) return std::unexpected("http client");

@@ -1,6 +1,8 @@
 #include "platform/fake/fake_platform.h"
 
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -11,13 +13,17 @@ namespace zuzu::fake {
 FakePlatform::FakePlatform(std::optional<std::filesystem::path> store_file)
     : store_file_(std::move(store_file)) {
   // Like the real platform, so the driver names the device after the machine it runs on.
-  char name[256] = {};
   if (const char* env = std::getenv("HOSTNAME"); env && *env) {
     host_ = env;
-  } else if (gethostname(name, sizeof name - 1) == 0 && name[0]) {
-    host_ = name;
   } else {
     host_ = "PC";
+#if defined(_WIN32)
+    // Windows keeps the machine's name in the environment.
+    if (const char* computer = std::getenv("COMPUTERNAME"); computer && *computer) host_ = computer;
+#else
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) == 0 && name[0]) host_ = name;
+#endif
   }
   monitors_.monitors.push_back({"", 1, {0, 0, 1920, 1080}, {0, 0, 1920, 1040}});
   monitors_.primary_origin = std::pair(0.0, 0.0);
