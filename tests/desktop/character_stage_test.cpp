@@ -30,8 +30,9 @@ struct FakeSurface final : CharacterSurface {
   void show() override {}
   void hide() override {}
   [[nodiscard]] int scale() const override { return scale_factor; }
+  void pace(int s) override { steps = s; }
 
-  int presented = 0, shifted = 0, width = 0, scale_factor = 1;
+  int presented = 0, shifted = 0, width = 0, scale_factor = 1, steps = 1;
   std::pair<int, int> at;
   std::optional<Rect> placed;
 };
@@ -154,6 +155,50 @@ TEST(CharacterStage, StandsStillWhileAPopupShowsAndSleepsWhileLocked) {
   f.core->paused = true;
   f.stage.tick();
   EXPECT_EQ(f.stage.shown().frame.face, character::Face::sleep);
+}
+
+TEST(CharacterStage, AsleepSheWakesTheShellOnlyForTheBobAndAwakeAtEveryStep) {
+  StageFixture f;
+  f.stand_at(1781);
+  f.unlock_with_new_vault();
+  for (int i = 0; i < 30; ++i) {
+    f.clock.advance(character::kTickMs);
+    f.stage.tick();
+    ASSERT_EQ(f.surface.steps, 1) << "awake she may blink, bob or walk at any step";
+  }
+  ASSERT_TRUE(f.call("lock_now"));
+  f.stage.refresh();
+  EXPECT_EQ(f.surface.steps, 1);
+  // The shell as it runs: the next tick comes after as many steps as the stage last asked for.
+  int steps = 0, wakeups = 0;
+  std::optional<int> last_dy;
+  while (steps < 200) {
+    steps += f.surface.steps;
+    ++wakeups;
+    f.clock.advance(static_cast<std::uint64_t>(character::kTickMs) * f.surface.steps);
+    const int painted = f.surface.presented + f.surface.shifted;
+    f.stage.tick();
+    EXPECT_EQ(f.stage.shown().frame.face, character::Face::sleep);
+    if (wakeups > 2) {
+      EXPECT_NE(f.stage.shown().dy, last_dy) << "a wake-up that shows nothing new, at step " << steps;
+      EXPECT_GT(f.surface.presented + f.surface.shifted, painted);
+    }
+    last_dy = f.stage.shown().dy;
+  }
+  EXPECT_LE(wakeups, 200 / 10 + 2) << "asleep the bob flips every 10 steps";
+
+  // A wish from the page (a popup to face) and her waking take the usual pace again at once.
+  ASSERT_GT(f.surface.steps, 1);
+  ASSERT_TRUE(f.call("character", {{"set", {{"popups", true}}}}));
+  EXPECT_EQ(f.surface.steps, 1);
+  f.stage.tick();
+  ASSERT_GT(f.surface.steps, 1);
+  ASSERT_TRUE(f.call("unlock", {{"secret", "2580"}}));
+  f.stage.refresh();
+  EXPECT_EQ(f.surface.steps, 1);
+  f.stage.tick();
+  EXPECT_NE(f.stage.shown().frame.face, character::Face::sleep);
+  EXPECT_EQ(f.surface.steps, 1);
 }
 
 TEST(CharacterStage, ThePointerOnHerBecomesClicksDoubleClicksDragsAndTheMenu) {

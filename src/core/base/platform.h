@@ -71,6 +71,9 @@ class CharacterSurface {
   virtual void hide() = 0;
   // Device pixels per logical pixel on the surface's screen.
   [[nodiscard]] virtual int scale() const = 0;
+  // Call her stage's tick() every `steps` animation steps from now on (1 unless she sleeps, when
+  // her picture changes only every few): an idle desktop program should not wake for nothing.
+  virtual void pace(int steps) { (void)steps; }
 };
 
 // Events to the page; may be called from any thread.

@@ -12,6 +12,7 @@ constexpr std::uint64_t kWalkOut = 8;       // ticks out, then as many back
 constexpr double kWalkNeed = 24;            // px of room a walk needs on its side
 constexpr double kWalkStep = 3;
 constexpr std::int64_t kFacingHoldMs = 400;
+constexpr std::uint64_t kSleepBob = 10;  // steps between the asleep bob's flips (pose.cpp)
 
 int sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
@@ -44,6 +45,15 @@ Shown Animator::tick() {
                     world_.reduced_motion() ? 0 : p.dy};
   if (mood_ != Mood::idle && now_() >= mood_end_) mood_ = Mood::idle;
   return shown;
+}
+
+int Animator::steps_to_change() const {
+  if (!world_.paused() && !world_.locked_with_secret()) return 1;
+  const std::optional<Facing> wanted = wanted_facing(0);
+  if (wanted && *wanted != facing_) return 1;
+  if (mood_ != Mood::idle) return 1;  // its end is measured on the clock, step by step
+  // asleep the bob flips every kSleepBob steps: the next step shown is the next flip
+  return static_cast<int>((kSleepBob - t_ % kSleepBob) % kSleepBob + 1);
 }
 
 // The walk goes back exactly as far as it came, whatever cut into it: a walk stopped by a bubble,

@@ -72,6 +72,12 @@ class Animator {
   // One animation step.
   Shown tick();
 
+  // In how many steps her picture can change next: 1, except while she sleeps (paused or
+  // locked), when only the slow bob moves her and she has turned the way she should. The shell
+  // then lets that many steps pass in one wake-up; skip() counts the ones it did not show.
+  [[nodiscard]] int steps_to_change() const;
+  void skip(int steps) { t_ += static_cast<std::uint64_t>(steps); }
+
  private:
   int walk(std::uint64_t phase, bool allowed);
   [[nodiscard]] int choose_walk() const;

@@ -103,6 +103,7 @@ CharacterStage::CharacterStage(Core& core, CharacterSurface& surface)
 
 std::expected<void, std::string> CharacterStage::apply(const json& w) {
   if (auto ok = check(w); !ok) return ok;
+  set_pace(1);  // a wish may wake her picture (a popup to face, a mood that ends)
   if (w.contains("mood")) {
     const auto mood = *character::named<character::Mood>(w["mood"].get<std::string>());
     animator_.set_mood(mood, w.contains("ms") ? clamp_ms(w["ms"].get<double>())
@@ -203,12 +204,22 @@ bool CharacterStage::locked_with_secret() const {
 }
 
 void CharacterStage::tick() {
+  // the steps the shell let pass in this wake-up: only the last one can show anything new
+  animator_.skip(pace_ - 1);
   shown_ = animator_.tick();
+  set_pace(animator_.steps_to_change());
   ticked_ = true;
   paint();
 }
 
+void CharacterStage::set_pace(int steps) {
+  if (steps == pace_) return;
+  pace_ = steps;
+  surface_.pace(steps);
+}
+
 void CharacterStage::refresh() {
+  set_pace(1);  // awake again, or asleep: her next step comes at the usual pace either way
   if (!ticked_) return;
   const bool locked = locked_with_secret();
   if (shown_.frame.padlock == locked) return;

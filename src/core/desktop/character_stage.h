@@ -33,7 +33,8 @@ class CharacterStage final : public CharacterControl, private character::Surroun
 
   // One animation step; the shell calls it every character::kTickMs.
   void tick();
-  // Her lock changed: the padlock comes or goes now, not at the next step.
+  // Her lock or pause changed: the padlock comes or goes now, not at the next step, and her
+  // steps come at the usual pace again until she settles.
   void refresh();
 
   // The pointer on her, in screen pixels. A drag is told to the page, which takes the bubble
@@ -66,6 +67,7 @@ class CharacterStage final : public CharacterControl, private character::Surroun
   void relayout() override;
 
   void act(character::Gesture gesture);
+  void set_pace(int steps);
   void remember(const Rect& box);
   void paint();
 
@@ -88,6 +90,7 @@ class CharacterStage final : public CharacterControl, private character::Surroun
   bool glow_off_ = false;
   bool light_ = false;
   bool ticked_ = false;
+  int pace_ = 1;  // animation steps per tick(), as last told to the surface
   std::optional<std::pair<long, long>> remembered_;  // the box's corner last written
 };
 

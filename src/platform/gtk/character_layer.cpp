@@ -53,12 +53,23 @@ CharacterLayer::~CharacterLayer() {
 void CharacterLayer::start(CharacterStage& stage) {
   stage_ = &stage;
   stage.tick();
-  if (!tick_) tick_ = g_timeout_add(character::kTickMs, on_tick, this);
+  if (!tick_) tick_ = g_timeout_add(static_cast<guint>(character::kTickMs * steps_), on_tick, this);
 }
 
 gboolean CharacterLayer::on_tick(gpointer self) {
-  static_cast<CharacterLayer*>(self)->stage_->tick();
-  return G_SOURCE_CONTINUE;
+  auto* me = static_cast<CharacterLayer*>(self);
+  const guint running = me->tick_;
+  me->stage_->tick();
+  // a new pace armed a timer of its own meanwhile
+  return me->tick_ == running ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+void CharacterLayer::pace(int steps) {
+  if (steps < 1 || steps == steps_) return;
+  steps_ = steps;
+  if (!tick_) return;  // start() arms it
+  g_source_remove(tick_);
+  tick_ = g_timeout_add(static_cast<guint>(character::kTickMs * steps), on_tick, this);
 }
 
 void CharacterLayer::present(const Image& picture, int left, int top) {

@@ -30,6 +30,7 @@ class CharacterLayer final : public CharacterSurface {
   void show() override;
   void hide() override;
   [[nodiscard]] int scale() const override;
+  void pace(int steps) override;
 
  private:
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer self);
@@ -48,6 +49,7 @@ class CharacterLayer final : public CharacterSurface {
   cairo_surface_t* picture_ = nullptr;
   int left_ = 0, top_ = 0;  // device pixels
   guint tick_ = 0;
+  int steps_ = 1;  // animation steps between two ticks
   guint due_ = 0;
 };
 

@@ -68,14 +68,14 @@ void run_test_script(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 void free_test_script(gpointer data, GClosure*) { delete static_cast<TestScript*>(data); }
 
-// Events go to the page; her lock shows on her at once, not at her next step.
+// Events go to the page; her lock and pause show on her at once, not at her next step.
 class PageAndHer final : public EventSink {
  public:
   explicit PageAndHer(PageBridge& page) : page_(page) {}
   void emit(std::string_view name, const json& payload) override {
     page_.emit(name, payload);
     CharacterStage* stage = stage_.load();
-    if (name == "lock" && stage) post_to_ui([stage] { stage->refresh(); });
+    if ((name == "lock" || name == "paused") && stage) post_to_ui([stage] { stage->refresh(); });
   }
   void show_on(CharacterStage& stage) { stage_ = &stage; }
 
