@@ -31,7 +31,8 @@ class CharacterStage final : public CharacterControl, private character::Surroun
   // exactly once it has laid itself out.
   void show_early();
 
-  // One animation step; the shell calls it every character::kTickMs.
+  // Her next animation step; the shell calls it every character::kTickMs times the pace it was
+  // last told (CharacterSurface::pace).
   void tick();
   // Her lock or pause changed: the padlock comes or goes now, not at the next step, and her
   // steps come at the usual pace again until she settles.
