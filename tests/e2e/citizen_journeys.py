@@ -203,6 +203,9 @@ def start_at_login_refuses_a_folder_it_cannot_start_from(world, steps):
     binary = folder / "zuzu-test-app"
     if not binary.exists():
         os.link(world.app, binary)  # the same file: /proc/self/exe names the path it ran from
+    module = folder / "zuzu-page.so"  # the page's module goes where the program goes
+    if not module.exists():
+        os.link(Path(world.app).parent / "zuzu-page.so", module)
     app = citizen_app(world, "citizen-autostart-percent", str(binary))
     entry = world.citizen.config / AUTOSTART
     try:

@@ -112,5 +112,13 @@ for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$app_pid" || code=$?
 check "quit from the tray exits with 0" test "$code" -eq 0
 
+# Without its page's module beside it, the program says so and ends with an error.
+mkdir -p "$out/lone"
+cp "$app" "$out/lone/"
+code=0
+timeout 20 "$out/lone/$(basename "$app")" --config-dir "$out/config" >"$out/lone.log" 2>"$out/lone.err" || code=$?
+check "a missing page module is said and ends the program with 1" bash -c \
+  "[[ $code == 1 ]] && grep -q 'cannot load the page: zuzu-page.so is missing' '$out/lone.err'"
+
 echo "shell_test: $failures failure(s); logs and screenshot in $out"
 [[ $failures -eq 0 ]]

@@ -5,7 +5,6 @@
 
 #include "core/desktop/tray_icon.h"
 #include "platform/gtk/overlay_window.h"
-#include "platform/gtk/page_scheme.h"
 #include "platform/gtk/ui_thread.h"
 #include "platform/gtk/wayland_backend.h"
 #include "platform/gtk/wayland_layer.h"
@@ -32,27 +31,9 @@ void set_window_icon(GtkWindow* window) {
   g_object_unref(owned);
 }
 
-void tune_settings(WebKitWebView* view, bool inspector) {
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
-  // A small, mostly still page: software rendering keeps the web process small and the idle
-  // CPU flat, and nothing in the page needs GL, media, WebGL or audio.
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_settings_set_enable_webgl(settings, FALSE);
-  webkit_settings_set_enable_webaudio(settings, FALSE);
-  webkit_settings_set_enable_media(settings, FALSE);
-  webkit_settings_set_enable_page_cache(settings, FALSE);
-  webkit_settings_set_enable_html5_database(settings, FALSE);
-  webkit_settings_set_enable_html5_local_storage(settings, TRUE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_enable_developer_extras(settings, inspector);
-}
-
 }  // namespace
 
-void MainWindow::create(WebKitWebContext* context, WebKitUserContentManager* content,
-                        bool inspector, bool automated) {
+void MainWindow::create() {
   window_ = make_overlay_window();
   GtkWindow* win = GTK_WINDOW(window_);
   set_window_icon(win);
@@ -63,19 +44,10 @@ void MainWindow::create(WebKitWebContext* context, WebKitUserContentManager* con
   pinned_w_ = kStartWidth;
   pinned_h_ = kStartHeight;
 
-  view_ = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                   "is-controlled-by-automation", gboolean(automated), nullptr));
-  tune_settings(view_, inspector);
-  const GdkRGBA transparent{0, 0, 0, 0};
-  webkit_web_view_set_background_color(view_, &transparent);
   overlay_ = gtk_overlay_new();
-  gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
   gtk_container_add(GTK_CONTAINER(window_), overlay_);
   gtk_widget_show(overlay_);
-  gtk_widget_show(GTK_WIDGET(view_));
 
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
@@ -88,37 +60,25 @@ void MainWindow::create(WebKitWebContext* context, WebKitUserContentManager* con
       if (on_window_event) on_window_event("move");
     });
   }
-  // Realized but not mapped: the page loads and lays itself out before anyone sees it.
+  // Realized but not mapped: she is placed before anyone sees her.
   gtk_widget_realize(window_);
+}
+
+void MainWindow::attach_view(GtkWidget* view) {
+  view_ = view;
+  gtk_container_add(GTK_CONTAINER(overlay_), view_);
+  gtk_widget_show(view_);
+  // The window was shown with nothing to focus: keys go to the page from now on, as they would
+  // had the view been there when it first showed.
+  gtk_widget_grab_focus(view_);
 }
 
 MainWindow::~MainWindow() {
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
-    g_signal_handlers_disconnect_by_data(view_, this);
     gtk_widget_destroy(window_);
     g_object_unref(window_);
   }
-}
-
-void MainWindow::load_page() { webkit_web_view_load_uri(view_, std::string(kEntryUri).c_str()); }
-
-gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                      WebKitPolicyDecisionType type, gpointer) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  // Navigation (main frame and subframes alike) stays inside the app's origin; new windows are
-  // never opened.
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri && is_app_uri(uri)) {
-      webkit_policy_decision_use(decision);
-      return TRUE;
-    }
-  }
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
 }
 
 gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
@@ -248,6 +208,7 @@ WindowPosition MainWindow::position() const {
 // out against the view's size.
 void MainWindow::renew_picture() {
   call_on_ui([this] {
+    if (!view_) return;  // nothing of the page is drawn yet
     if (!gtk_widget_get_visible(window_)) {
       renew_when_shown_ = true;
       return;
@@ -263,10 +224,11 @@ void MainWindow::on_allocated(GtkWidget*, GdkRectangle*, gpointer self) {
 }
 
 void MainWindow::allocate_view() {
+  if (!view_) return;
   GtkAllocation area;
   gtk_widget_get_allocation(window_, &area);
   GtkAllocation view{0, 0, area.width, area.height + (view_taller_ ? 1 : 0)};
-  gtk_widget_size_allocate(GTK_WIDGET(view_), &view);
+  gtk_widget_size_allocate(view_, &view);
 }
 
 void MainWindow::set_rect(const Rect& logical) {

@@ -1,8 +1,8 @@
 #pragma once
 // The one main window: a transparent, undecorated, always-on-top GTK window without a taskbar
-// entry, holding the web view that shows the page.
+// entry, holding her picture and, once the page's module has loaded, the web view that shows the
+// page under it.
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <functional>
 #include <optional>
@@ -18,16 +18,14 @@ class MainWindow final : public Window {
  public:
   MainWindow() = default;
   ~MainWindow() override;
-  // Creates the window hidden, with its web view in `context` using `content` for the bridge.
-  // `automated`: the view may be driven by a WebDriver session (test program only). Apart from
-  // this, nothing may be called before it.
-  void create(WebKitWebContext* context, WebKitUserContentManager* content, bool inspector,
-              bool automated = false);
+  // Creates the window hidden. Nothing may be called before it.
+  void create();
+  // Lays the page's view under her picture (page_view.cpp); once only.
+  void attach_view(GtkWidget* view);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
   [[nodiscard]] GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
-  [[nodiscard]] WebKitWebView* web_view() const { return view_; }
   // Holds the web view; her picture is laid over it (character_layer.h).
   [[nodiscard]] GtkOverlay* overlay() const { return GTK_OVERLAY(overlay_); }
 
@@ -36,7 +34,6 @@ class MainWindow final : public Window {
   // The system closed the window (the program ends).
   std::function<void()> on_closed;
 
-  void load_page();
   // Starts a native move of the window while the primary button is held (the page's
   // mousedown on the character); does nothing once the button is up.
   void start_drag();
@@ -64,14 +61,12 @@ class MainWindow final : public Window {
   static void on_scale(GObject*, GParamSpec*, gpointer self);
   static void on_allocated(GtkWidget*, GdkRectangle*, gpointer self);
   void allocate_view();
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
-                                   gpointer self);
   void apply_shape();
   void show_in_place();
 
   GtkWidget* window_ = nullptr;
   GtkWidget* overlay_ = nullptr;
-  WebKitWebView* view_ = nullptr;
+  GtkWidget* view_ = nullptr;
   int last_x_ = 0, last_y_ = 0;
   // Where set_rect last put the window: arriving there is no news to the page.
   std::optional<std::pair<int, int>> placed_at_;

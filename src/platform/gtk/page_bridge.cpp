@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "core/base/args.h"
-#include "core/base/page_message.h"
 #include "platform/gtk/main_window.h"
 #include "platform/gtk/page_scheme.h"
 #include "platform/gtk/ui_thread.h"
@@ -97,8 +95,11 @@ PageBridge::~PageBridge() {
   g_object_unref(content_);
 }
 
-void PageBridge::attach(MainWindow& window) {
+void PageBridge::attach(MainWindow& window, WebKitWebView* view,
+                        std::function<void(std::string_view, PageOptions::Reply)> on_message) {
   window_ = &window;
+  view_ = view;
+  on_message_ = std::move(on_message);
   window.on_window_event = [this](const char* kind) {
     deliver("window.__zuzuDeliver&&window.__zuzuDeliver.window(" + js_string(kind) + ")");
   };
@@ -108,75 +109,41 @@ void PageBridge::attach(MainWindow& window) {
 // origin may call. The content security policy and the navigation policy keep other frames and
 // documents out in the first place.
 bool PageBridge::from_app() const {
-  if (!window_) return false;
-  const char* uri = webkit_web_view_get_uri(window_->web_view());
+  if (!view_) return false;
+  const char* uri = webkit_web_view_get_uri(view_);
   return uri && is_app_uri(uri);
 }
 
 gboolean PageBridge::on_invoke(WebKitUserContentManager*, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer self) {
   auto* me = static_cast<PageBridge*>(self);
-  if (!me->from_app() || !jsc_value_is_string(value) || !me->dispatcher_) {
+  if (!me->from_app() || !jsc_value_is_string(value) || !me->on_message_) {
     webkit_script_message_reply_return_error_message(reply, "forbidden");
     return TRUE;
   }
   char* text = jsc_value_to_string(value);
-  // Size and depth are bounded before anything walks the value: one deep message would
-  // otherwise overflow the stack of whatever serialises it.
-  auto parsed = parse_page_message(text);
+  JSCContext* context = jsc_value_get_context(value);
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(context);
+  // UI commands answer before the handler returns; async ones answer from the core's pool, and
+  // the reply object may only be used on this thread.
+  me->on_message_(text, [reply, context](bool ok, const json& v) {
+    auto finish = [reply, context, ok, v] {
+      JSCValue* result = jsc_value_new_string(context, answer_text(ok, v).c_str());
+      webkit_script_message_reply_return_value(reply, result);
+      g_object_unref(result);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    };
+    if (on_ui_thread()) {
+      finish();
+    } else {
+      post_to_ui(finish);
+    }
+  });
   // The message may carry a PIN or passphrase: leave no copy of it behind in freed memory.
   sodium_memzero(text, std::strlen(text));
   g_free(text);
-  JSCContext* context = jsc_value_get_context(value);
-  auto answer = [context](WebKitScriptMessageReply* r, bool ok, const json& v) {
-    JSCValue* result = jsc_value_new_string(context, answer_text(ok, v).c_str());
-    webkit_script_message_reply_return_value(r, result);
-    g_object_unref(result);
-  };
-  if (!parsed) {
-    answer(reply, false, parsed.error());
-    return TRUE;
-  }
-  json& message = *parsed;
-  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-    if (message.is_object() && message.contains("args")) wipe_secret_args(message["args"]);
-    answer(reply, false, std::string(kBadMessage));
-    return TRUE;
-  }
-  const std::string cmd = message["cmd"].get<std::string>();
-  json args = message.contains("args") ? std::move(message["args"]) : json::object();
-  webkit_script_message_reply_ref(reply);
-  g_object_ref(context);
-  // UI commands answer before dispatch returns; async ones answer from the core's pool, and
-  // the reply object may only be used on this thread.
-  auto call = [me, cmd, args = std::move(args), reply, context]() mutable {
-    me->dispatcher_(cmd, std::move(args), [reply, context](bool ok, const json& v) {
-      auto finish = [reply, context, ok, v] {
-        JSCValue* result = jsc_value_new_string(context, answer_text(ok, v).c_str());
-        webkit_script_message_reply_return_value(reply, result);
-        g_object_unref(result);
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
-      };
-      if (on_ui_thread()) {
-        finish();
-      } else {
-        post_to_ui(finish);
-      }
-    });
-  };
-  if (me->dispatching_) {
-    me->waiting_.push_back(std::move(call));
-    return TRUE;
-  }
-  me->dispatching_ = true;
-  call();
-  while (!me->waiting_.empty()) {
-    auto next = std::move(me->waiting_.front());
-    me->waiting_.pop_front();
-    next();
-  }
-  me->dispatching_ = false;
   return TRUE;
 }
 
@@ -198,22 +165,36 @@ void PageBridge::on_window_op(WebKitUserContentManager*, WebKitJavascriptResult*
   }
 }
 
+// One script for every event, its name and payload passed as arguments: a script of its own per
+// event would leave the web engine a compiled program to keep for each one.
+constexpr const char* kDeliverEvent =
+    "if (window.__zuzuDeliver) window.__zuzuDeliver.event(name, JSON.parse(payload));";
+
 void PageBridge::emit(std::string_view name, const json& payload) {
-  deliver("window.__zuzuDeliver&&window.__zuzuDeliver.event(" + js_string(name) + "," +
-          payload.dump(-1, ' ', false, json::error_handler_t::replace) + ")");
+  post_to_ui([this, name = std::string(name),
+              payload = payload.dump(-1, ' ', false, json::error_handler_t::replace)] {
+    if (!from_app()) return;
+    GVariantDict args;
+    g_variant_dict_init(&args, nullptr);
+    g_variant_dict_insert(&args, "name", "s", name.c_str());
+    g_variant_dict_insert(&args, "payload", "s", payload.c_str());
+    webkit_web_view_call_async_javascript_function(view_, kDeliverEvent, -1,
+                                                   g_variant_dict_end(&args), nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr);
+  });
 }
 
 void PageBridge::deliver(const std::string& script) {
   post_to_ui([this, script] {
     if (!from_app()) return;
-    webkit_web_view_evaluate_javascript(window_->web_view(), script.c_str(), -1, nullptr, nullptr,
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   });
 }
 
 void PageBridge::run_script(const std::string& script) {
   post_to_ui([this, script] {
-    webkit_web_view_evaluate_javascript(window_->web_view(), script.c_str(), -1, nullptr, nullptr,
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   });
 }

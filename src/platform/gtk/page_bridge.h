@@ -1,8 +1,6 @@
 #pragma once
-#include <deque>
-#include <functional>
 // The page's door to the core: installs `window.__zuzu` (invoke, listen, window operations),
-// takes command calls from the page and sends events back.
+// hands the page's messages to the program and sends events back.
 #include <webkit2/webkit2.h>
 
 #include <functional>
@@ -10,29 +8,26 @@
 #include <string_view>
 
 #include "core/base/json.h"
-#include "core/base/platform.h"
+#include "platform/gtk/page_host.h"
 
 namespace zuzu::gtk {
 
 class MainWindow;
 
-class PageBridge final : public EventSink {
+class PageBridge final {
  public:
-  using Reply = std::function<void(bool ok, const json& value)>;
-  // Runs one command call on the UI thread; `reply` may be called later from any thread.
-  using Dispatcher = std::function<void(const std::string& cmd, json args, Reply reply)>;
-
   PageBridge();
-  ~PageBridge() override;
+  ~PageBridge();
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
 
   [[nodiscard]] WebKitUserContentManager* content() const { return content_; }
-  void attach(MainWindow& window);
-  void set_dispatcher(Dispatcher dispatcher) { dispatcher_ = std::move(dispatcher); }
+  // The page in `view`, shown in `window`; its messages go to `on_message`.
+  void attach(MainWindow& window, WebKitWebView* view,
+              std::function<void(std::string_view, PageOptions::Reply)> on_message);
 
-  // EventSink: any thread.
-  void emit(std::string_view name, const json& payload) override;
+  // Any thread.
+  void emit(std::string_view name, const json& payload);
 
   // Runs a script in the page (test builds only use this).
   void run_script(const std::string& script);
@@ -51,11 +46,8 @@ class PageBridge final : public EventSink {
 
   WebKitUserContentManager* content_ = nullptr;
   MainWindow* window_ = nullptr;
-  Dispatcher dispatcher_;
-  // A UI command may spin a nested main loop (the clipboard read does); calls arriving meanwhile
-  // wait here so UI commands still run one at a time, in arrival order.
-  bool dispatching_ = false;
-  std::deque<std::function<void()>> waiting_;
+  WebKitWebView* view_ = nullptr;
+  std::function<void(std::string_view, PageOptions::Reply)> on_message_;
   std::function<void(const std::string&)> test_sink_;
 };
 

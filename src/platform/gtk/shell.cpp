@@ -1,7 +1,6 @@
 #include "platform/gtk/shell.h"
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <atomic>
 #include <cstdio>
@@ -12,15 +11,13 @@
 #include "core/desktop/character_stage.h"
 #include "core/desktop/desktop_watch.h"
 #include "core/desktop/menus.h"
-#include "platform/gtk/automation.h"
 #include "platform/gtk/character_layer.h"
 #include "platform/gtk/desktop_services.h"
 #include "platform/gtk/fullscreen_watch.h"
 #include "platform/gtk/login_start.h"
 #include "platform/gtk/main_window.h"
-#include "platform/gtk/page_bridge.h"
-#include "platform/gtk/page_network.h"
-#include "platform/gtk/page_scheme.h"
+#include "platform/gtk/page_host.h"
+#include "platform/gtk/page_messages.h"
 #include "platform/gtk/secret_store.h"
 #include "platform/gtk/session_signals.h"
 #include "platform/gtk/system_services.h"
@@ -41,47 +38,70 @@ int fail(const std::string& message) {
 
 std::string user_dir(const char* base) { return std::string(base) + "/" + kAppId; }
 
-// The page's local storage and WebKit's caches live in the program's own folders.
-WebKitWebContext* make_context() {
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", user_dir(g_get_user_data_dir()).c_str(), "base-cache-directory",
-      user_dir(g_get_user_cache_dir()).c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
-  // One small page that never navigates: the smallest caches, and no spare web process.
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  register_page_scheme(context);
-  close_page_network(context);
-  return context;
-}
-
-struct TestScript {
-  PageBridge* bridge;
-  std::string script;
-};
-
-void run_test_script(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  auto* test = static_cast<TestScript*>(data);
-  test->bridge->run_script(test->script);
-}
-
-void free_test_script(gpointer data, GClosure*) { delete static_cast<TestScript*>(data); }
-
-// Events go to the page; her lock and pause show on her at once, not at her next step.
+// Events go to the page once it has started (before, it asks for what it needs as it boots);
+// her lock and pause show on her at once, not at her next step.
 class PageAndHer final : public EventSink {
  public:
-  explicit PageAndHer(PageBridge& page) : page_(page) {}
   void emit(std::string_view name, const json& payload) override {
-    page_.emit(name, payload);
+    if (PageHost* page = page_.load()) page->emit(name, payload);
     CharacterStage* stage = stage_.load();
     if ((name == "lock" || name == "paused") && stage) post_to_ui([stage] { stage->refresh(); });
   }
   void show_on(CharacterStage& stage) { stage_ = &stage; }
+  void send_to(PageHost& page) { page_ = &page; }
 
  private:
-  PageBridge& page_;
+  std::atomic<PageHost*> page_{nullptr};
   std::atomic<CharacterStage*> stage_{nullptr};
+};
+
+// The page starts once her window is on screen and drawn, or at once when she is not shown, so
+// that loading the web engine never holds her first frame back.
+class PageStart {
+ public:
+  PageStart(MainWindow& window, PageOptions options, PageAndHer& events)
+      : window_(window), options_(std::move(options)), events_(events) {
+    g_signal_connect(window.gtk_window(), "map-event", G_CALLBACK(on_map), this);
+    g_timeout_add(kLatestMs, [](gpointer self) -> gboolean {
+      static_cast<PageStart*>(self)->soon();
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+  // What failed, when the page could not start (the program then ends).
+  std::function<void(const std::string&)> on_failed;
+
+ private:
+  static constexpr unsigned kLatestMs = 300;
+
+  static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<PageStart*>(self)->soon();
+    return FALSE;
+  }
+  // At idle priority, after the frame clock has painted her.
+  void soon() {
+    if (asked_) return;
+    asked_ = true;
+    g_idle_add([](gpointer self) -> gboolean {
+      static_cast<PageStart*>(self)->start();
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+  void start() {
+    g_signal_handlers_disconnect_by_data(window_.gtk_window(), this);
+    auto page = start_page(window_, std::move(options_));
+    if (!page) {
+      if (on_failed) on_failed(page.error());
+      return;
+    }
+    page_ = std::move(*page);
+    events_.send_to(*page_);
+  }
+
+  MainWindow& window_;
+  PageOptions options_;
+  PageAndHer& events_;
+  bool asked_ = false;
+  std::unique_ptr<PageHost> page_;
 };
 
 }  // namespace
@@ -93,7 +113,8 @@ int run_shell(const ShellOptions& options) {
   choose_display_backend();
   if (!gtk_init_check(nullptr, nullptr)) return fail(kRunFailed);
 
-  // Start-up: the page starts loading, then the HTTP client, the vault and Core.
+  // Start-up: the window, the HTTP client, the vault and Core, her picture; the page once she
+  // shows.
   SecretStore store;
   XdgBrowserOpener browser;
   SystemHostInfo host;
@@ -101,8 +122,7 @@ int run_shell(const ShellOptions& options) {
   GdkMonitors monitors;
   GtkClipboardReader clipboard;
   DesktopNotifier notifier;
-  PageBridge bridge;
-  PageAndHer events(bridge);
+  PageAndHer events;
   MainWindow window;
   MessageDialogs dialogs(window);
   TrayMenus menus(window);
@@ -133,14 +153,7 @@ int run_shell(const ShellOptions& options) {
     });
   };
 
-  // The shell first: the main window, hidden, with the page loading into it. WebKit starts its
-  // web process right away, so that process starts up while the core does; the page's first
-  // request is served, and its first message answered, only once the main loop runs below.
-  WebKitWebContext* context = make_context();
-  window.create(context, bridge.content(), options.inspector, options.automation);
-  if (options.automation) allow_automation(context, window.web_view());
-  bridge.attach(window);
-  window.load_page();
+  window.create();
 
   StartupOptions startup;
   startup.http = options.http;
@@ -178,21 +191,21 @@ int run_shell(const ShellOptions& options) {
       gtk_main_quit();
     }
   });
-  bridge.set_dispatcher([core](const std::string& cmd, json args, PageBridge::Reply reply) {
-    dispatch(*core, cmd, std::move(args), [reply = std::move(reply)](Result result) {
-      if (result) {
-        reply(true, *result);
-      } else {
-        reply(false, result.error());
-      }
-    });
-  });
-  if (options.test_report) bridge.enable_test_reports(options.test_report);
-  if (!options.test_script.empty()) {
-    g_signal_connect_data(window.web_view(), "load-changed", G_CALLBACK(run_test_script),
-                          new TestScript{&bridge, options.test_script}, free_test_script,
-                          GConnectFlags(0));
-  }
+  PageMessages messages(core);
+  PageOptions page;
+  page.on_message = [&messages](std::string_view text, PageOptions::Reply reply) {
+    messages.handle(text, std::move(reply));
+  };
+  page.inspector = options.inspector;
+  page.automation = options.automation;
+  page.test_script = options.test_script;
+  page.test_report = options.test_report;
+  PageStart page_start(window, std::move(page), events);
+  page_start.on_failed = [&](const std::string& error) {
+    setup_failed = true;
+    setup_error = error;
+    gtk_main_quit();
+  };
 
   gtk_main();
 
