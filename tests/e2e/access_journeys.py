@@ -6,7 +6,7 @@ import time
 
 import desktop
 from journey import PIN, journey, link_and_unlock
-from world import App
+from world import App, BOOTED_REPORTER
 from zuzu_screen import centre, wait_for_panel
 
 PADLOCK = "#ffd400"  # the padlock's body, drawn over the character while locked
@@ -386,7 +386,7 @@ class ReportingApp(App):
     def args(self):
         script = self.dir / "reporter.js"
         self.dir.mkdir(parents=True, exist_ok=True)
-        script.write_text(self.REPORTER)
+        script.write_text(self.REPORTER + BOOTED_REPORTER)
         return [*super().args(), "--script", str(script)]
 
     def report(self):

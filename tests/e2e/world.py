@@ -82,6 +82,15 @@ class Tray:
                    '<"">', "0", check=False)
 
 
+# Run in the page by the test program (--script): says once the page has booted.
+BOOTED_REPORTER = """(function wait() {
+  if (document.documentElement.dataset.booted === '1') window.webkit.messageHandlers.zuzuTest.postMessage('booted');
+  else setTimeout(wait, 20);
+})();
+"""
+BOOTED_LINE = "[zuzu-test] booted"
+
+
 class App:
     """The program under test: the shell library and the embedded page as shipped, in the test
     program that can also let a WebDriver drive the page."""
@@ -100,13 +109,24 @@ class App:
                 "--config-dir", str(self.config)]
 
     def start(self):
-        """Starts the program as a user does; its page keeps its storage in this app's folder."""
+        """Starts the program as a user does; its page keeps its storage in this app's folder.
+        Answers her window once her page is up too: she shows before it, and a journey that
+        pressed on her in that moment would race the page's first layout."""
         self.dir.mkdir(parents=True, exist_ok=True)
         env = dict(os.environ, XDG_DATA_HOME=str(self.data), XDG_CACHE_HOME=str(self.dir / "cache"))
-        self.log = open(self.dir / "app.log", "a")
-        self.proc = subprocess.Popen([self.world.app, *self.args()], env=env, stdout=self.log,
+        args = self.args()
+        if "--script" not in args:
+            script = self.dir / "booted.js"
+            script.write_text(BOOTED_REPORTER)
+            args = [*args, "--script", str(script)]
+        log_path = self.dir / "app.log"
+        seen = log_path.read_text().count(BOOTED_LINE) if log_path.exists() else 0
+        self.log = open(log_path, "a")
+        self.proc = subprocess.Popen([self.world.app, *args], env=env, stdout=self.log,
                                      stderr=subprocess.STDOUT)
-        return desktop.main_window()
+        wid = desktop.main_window()
+        desktop.wait_until("her page to be up", lambda: log_path.read_text().count(BOOTED_LINE) > seen, 15, 0.05)
+        return wid
 
     def start_driven(self):
         """Starts the program through WebDriver, so the journey can read and type into the page.

@@ -56,9 +56,7 @@ void MainWindow::create() {
   g_signal_connect_after(window_, "size-allocate", G_CALLBACK(on_allocated), this);
   drawn_shape_.attach(window_);
   if (on_layer_shell()) {
-    make_layer_surface(win, [this] {
-      if (on_window_event) on_window_event("move");
-    });
+    make_layer_surface(win, [this] { moved_by_user(); });
   }
   // Realized but not mapped: she is placed before anyone sees her.
   gtk_widget_realize(window_);
@@ -108,9 +106,17 @@ gboolean MainWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer
     // for it; told to the page, each walking step woke the web engine for nothing. Moves by the
     // window manager (a drag, a placement of its own) still reach it.
     const bool asked = me->placed_at_ == std::pair{event->x, event->y};
-    if (!asked && me->on_window_event) me->on_window_event("move");
+    if (!asked) me->moved_by_user();
   }
   return FALSE;
+}
+
+// She shows before the page has loaded, and the page listens only once it has booted: a drag in
+// that moment is told again when the page says it is ready (its first show()), so it still snaps
+// her and keeps her spot. (A move the page heard already changes nothing when told twice.)
+void MainWindow::moved_by_user() {
+  if (on_window_event) on_window_event("move");
+  if (!page_listens_) moved_unheard_ = true;
 }
 
 void MainWindow::on_scale(GObject*, GParamSpec*, gpointer self) {
@@ -154,6 +160,11 @@ void MainWindow::show() {
   post_to_ui([this] {
     wanted_visible_ = true;
     if (!away_) show_in_place();
+    if (on_window_event && !page_listens_) {
+      page_listens_ = true;
+      if (moved_unheard_) on_window_event("move");
+      moved_unheard_ = false;
+    }
   });
 }
 

@@ -62,6 +62,7 @@ class MainWindow final : public Window {
   static void on_allocated(GtkWidget*, GdkRectangle*, gpointer self);
   void allocate_view();
   void apply_shape();
+  void moved_by_user();
   void show_in_place();
 
   GtkWidget* window_ = nullptr;
@@ -71,6 +72,10 @@ class MainWindow final : public Window {
   // Where set_rect last put the window: arriving there is no news to the page.
   std::optional<std::pair<int, int>> placed_at_;
   std::optional<std::pair<double, double>> pressed_at_;
+  // Moved by the window manager (or by her drag, on a layer surface) before the page could hear
+  // it; the page listens once it has said it is ready.
+  bool moved_unheard_ = false;
+  bool page_listens_ = false;
   // What show() and hide() asked for, and whether a fullscreen window keeps her away meanwhile.
   bool wanted_visible_ = false;
   bool away_ = false;
