@@ -167,13 +167,14 @@ void PageBridge::on_window_op(WebKitUserContentManager*, WebKitJavascriptResult*
 
 // One script for every event, its name and payload passed as arguments: a script of its own per
 // event would leave the web engine a compiled program to keep for each one, and alerts are all
-// different. Her walk's steps are the exception: they come several a second while she walks, a
-// script's run costs the web process fewer wake-ups than a function call's (which answers), and
-// their few texts repeat as she walks out and back.
+// different.
 constexpr const char* kDeliverEvent =
     "if (window.__zuzuDeliver) window.__zuzuDeliver.event(name, JSON.parse(payload));";
 
 void PageBridge::emit(std::string_view name, const json& payload) {
+  // Her walk's steps come several a second while she walks, and their few texts repeat as she
+  // walks out and back: a script of their own costs the web process fewer wake-ups than a
+  // function call (which answers).
   if (name == "character_box") {
     return deliver("window.__zuzuDeliver&&window.__zuzuDeliver.event(" + js_string(name) + "," +
                    payload.dump(-1, ' ', false, json::error_handler_t::replace) + ")");

@@ -55,8 +55,8 @@ class PageAndHer final : public EventSink {
   std::atomic<CharacterStage*> stage_{nullptr};
 };
 
-// The page starts once her window is on screen and drawn, or at once when she is not shown, so
-// that loading the web engine never holds her first frame back.
+// The page starts once her window is on screen and drawn, or kLatestMs after start when she is
+// not shown by then, so that loading the web engine never holds her first frame back.
 class PageStart {
  public:
   PageStart(MainWindow& window, PageOptions options, PageAndHer& events)
