@@ -118,15 +118,15 @@ TEST(CharacterStage, PaintsOnlyWhatChangedAndPlacesHerBox) {
   EXPECT_EQ(f.surface.presented, before + 3);
 }
 
-TEST(CharacterStage, HerWalkMovesHerWindowAndTellsThePage) {
+TEST(CharacterStage, HerWalkMovesHerWindowAndSaysWhereWhenAsked) {
   StageFixture f;
+  EXPECT_EQ(f.call("character_box"), Result(nullptr)) << "no box told yet";
   f.stand_at(1781);
   // more room on the left: 8 steps of 3 px out, then 8 back
   for (int i = 0; i < 8; ++i) f.stage.tick();
   EXPECT_EQ(f.fake.position().x, 1781 - 24);
-  const auto told = f.events_named("character_box");
-  ASSERT_EQ(told.size(), 8u);
-  EXPECT_EQ(told.back(), (json{{"x", 1781 - 24}, {"y", 912}}));
+  EXPECT_EQ(f.call("character_box"), Result(json{{"x", 1781 - 24}, {"y", 912}}));
+  EXPECT_TRUE(f.fake.events().empty()) << "her steps wake nothing in the page";
   EXPECT_EQ(f.stage.animator().facing(), character::Facing::left);
   for (int i = 0; i < 8; ++i) f.stage.tick();
   EXPECT_EQ(f.fake.position().x, 1781);
@@ -138,7 +138,7 @@ TEST(CharacterStage, StandsStillWhileAPopupShowsAndSleepsWhileLocked) {
   f.stand_at(1781);
   ASSERT_TRUE(f.call("character", {{"set", {{"popups", true}}}}));
   for (int i = 0; i < 8; ++i) f.stage.tick();
-  EXPECT_TRUE(f.events_named("character_box").empty());
+  EXPECT_EQ(f.fake.position().x, 1781);
   EXPECT_FALSE(f.stage.shown().frame.padlock) << "no secret set yet: no padlock";
 
   f.unlock_with_new_vault();

@@ -174,6 +174,48 @@ def clicks_beside_her_shapes_reach_the_window_behind(world, steps):
 
 
 @journey
+def a_click_while_she_walks_opens_the_panel_where_she_is(world, steps):
+    """Her idle walk moves her window without telling her page step by step: a click on her while
+    she is out on a walk opens the panel above her where she stands, and she stays there."""
+    app = App(world, "walk")
+    wid = app.start()
+    try:
+        desktop.move(5, 5)
+        character = alone(steps, "start", wid)
+        # In the middle of the screen the panel centres on her rather than keeping to an edge.
+        x, y = centre(character)
+        desktop.drag(x, y, 960, 640)
+        desktop.move(5, 5)
+        wid = desktop.main_window()
+        home = desktop.geometry(wid)
+        dropped = alone(steps, "dropped", wid, at=home[:2])
+        # a walk starts every 20 s: 8 steps of 3 px out, then as many back
+        out = desktop.wait_until("her walk", lambda: (lambda g: g if abs(g[0] - home[0]) >= 9 else None)(
+            desktop.geometry(wid)), 25, 0.03)
+        desktop.click(centre(dropped)[0] + out[0] - home[0], centre(dropped)[1])
+        desktop.move(5, 5)  # off her: her hover glow goes, and her picture alone is measured
+        _, panel = panel_box(steps, "panel-open")
+        win = desktop.geometry(wid)
+        below = (win[0], panel[1] + panel[3], win[2], win[1] + win[3] - panel[1] - panel[3])
+        def unlit():
+            image = steps.shot("panel-open")
+            return drawn_character(image, below) if len(lime(image, below)) < 5 else None
+        her = desktop.wait_until("her glow to go", unlit, 6, 0.2)
+        # The panel centres on her box. Where she walked to, her box's centre is her window's
+        # then, or a step further: not where her walk began.
+        box_centre = centre(panel)[0]
+        walked_to = out[0] + BOX_W // 2
+        assert 0 <= (box_centre - walked_to) * (1 if out[0] > home[0] else -1) <= 6, \
+            f"the panel {panel} is not above her walk's spot (window at {out}, from {home})"
+        # her picture stands in her box, a little to the side she faces
+        assert abs(centre(her)[0] - box_centre) <= 8, f"she is drawn at {her}, not below the panel {panel}"
+        desktop.key("Escape")
+        wait_for_panel(steps, "panel-closed", shown=False)
+    finally:
+        app.stop()
+
+
+@journey
 def in_the_top_left_corner_her_popups_open_below_and_right(world, steps):
     app = App(world, "corner")
     wid = app.start()

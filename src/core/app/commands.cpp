@@ -60,6 +60,7 @@ const std::vector<Command>& command_table() {
       {"place", Runs::ui, {{"x", number}, {"y", number}, {"w", number}, {"h", number}}, cmd_place},
       {"set_hit", Runs::ui, {{"rects", list}}, cmd_set_hit},
       {"character", Runs::ui, {{"set", object}}, cmd_character},
+      {"character_box", Runs::ui, {}, cmd_character_box},
       {"open_tx", Runs::ui, {{"chain", text}, {"hash", text}}, cmd_open_tx},
   };
   return table;

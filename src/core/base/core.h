@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ class CharacterControl {
  public:
   virtual ~CharacterControl() = default;
   [[nodiscard]] virtual std::expected<void, std::string> apply(const json& wishes) = 0;
+  // The corner of her box as her walk left it; none before the page has told her a box.
+  [[nodiscard]] virtual std::optional<std::pair<double, double>> box_corner() const = 0;
 };
 
 struct CoreOptions {

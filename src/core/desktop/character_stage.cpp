@@ -253,14 +253,18 @@ double CharacterStage::move_by(double dx) {
 void CharacterStage::relayout() {
   if (!box_) return;
   // Only a box with no popup walks, so the window is her box alone: it follows her, its
-  // size kept. The page learns where she went, for the next popup it places.
+  // size kept. The page asks where she went when it next places a popup (character_box).
   if (Window* window = core_.platform.window) {
     const WindowPosition pos = window->position();
     const double scale = pos.scale > 0 ? pos.scale : 1;
     window->set_rect(Rect{std::round(box_->x) - at_x_, std::round(box_->y) - at_y_,
                           pos.w / scale, pos.h / scale});
   }
-  core_.emit("character_box", json{{"x", box_->x}, {"y", box_->y}});
+}
+
+std::optional<std::pair<double, double>> CharacterStage::box_corner() const {
+  if (!box_) return std::nullopt;
+  return std::pair{box_->x, box_->y};
 }
 
 Gesture CharacterStage::press(character::Button button, double x, double y) {
@@ -324,6 +328,13 @@ Result cmd_character(Core& core, const Args& args) {
   if (!stage) return nullptr;
   if (auto ok = stage->apply(args.value("set")); !ok) return std::unexpected(ok.error());
   return nullptr;
+}
+
+Result cmd_character_box(Core& core, const Args&) {
+  const CharacterControl* stage = core.character.load();
+  const auto corner = stage ? stage->box_corner() : std::nullopt;
+  if (!corner) return nullptr;
+  return json{{"x", corner->first}, {"y", corner->second}};
 }
 
 }  // namespace zuzu

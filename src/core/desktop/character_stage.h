@@ -25,6 +25,7 @@ class CharacterStage final : public CharacterControl, private character::Surroun
   // "box" and "work" (desktop rectangles), "at" (her box's corner in the window) and
   // "popup" (null, or its "side" and "rect").
   [[nodiscard]] std::expected<void, std::string> apply(const json& wishes) override;
+  [[nodiscard]] std::optional<std::pair<double, double>> box_corner() const override;
 
   // Shows her window at start, before the page has loaded: at the box she last stood in when it
   // is still on a screen, else at the default spot of the primary screen. The page places her
@@ -98,5 +99,9 @@ class CharacterStage final : public CharacterControl, private character::Surroun
 // `character` {"set": wishes}: hands the page's wishes to her stage. Without one (a shell where
 // the page still draws her, the headless driver) there is nothing to tell, and nothing fails.
 Result cmd_character(Core& core, const Args& args);
+// `character_box`: where her walk has taken her box, {"x", "y"}, or null before she has one. The
+// page asks before it places a popup beside her: her steps come several a second while she
+// walks, and telling the page of each one would wake the web engine as often.
+Result cmd_character_box(Core& core, const Args& args);
 
 }  // namespace zuzu

@@ -172,13 +172,6 @@ constexpr const char* kDeliverEvent =
     "if (window.__zuzuDeliver) window.__zuzuDeliver.event(name, JSON.parse(payload));";
 
 void PageBridge::emit(std::string_view name, const json& payload) {
-  // Her walk's steps come several a second while she walks, and their few texts repeat as she
-  // walks out and back: a script of their own costs the web process fewer wake-ups than a
-  // function call (which answers).
-  if (name == "character_box") {
-    return deliver("window.__zuzuDeliver&&window.__zuzuDeliver.event(" + js_string(name) + "," +
-                   payload.dump(-1, ' ', false, json::error_handler_t::replace) + ")");
-  }
   post_to_ui([this, name = std::string(name),
               payload = payload.dump(-1, ' ', false, json::error_handler_t::replace)] {
     if (!from_app()) return;

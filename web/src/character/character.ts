@@ -78,6 +78,13 @@ export class Character {
     this.tell({ outfit: this.outfitNow });
   }
 
+  /** Members she was heard to hold already (her walk moved her box): none of them is sent. */
+  heard(w: Omit<Wishes, 'mood' | 'ms' | 'talk'>): void {
+    for (const [key, value] of Object.entries(w) as [StateKey, unknown][]) {
+      this.told.set(key, JSON.stringify(value ?? null));
+    }
+  }
+
   /** Sends the members that changed since they were last told; nothing when none did. */
   tell(w: Omit<Wishes, 'mood' | 'ms' | 'talk'>): void {
     const changed: Wishes = {};

@@ -1,8 +1,9 @@
 // The layout driver: owns the character box on the desktop (her idle walk, run by the shell,
-// reports its steps here), reads the screens (and hears of their changes from the shell, which
-// watches them so the page need not wake to ask), sends `place` and `set_hit` only on change, tells
-// her where her box and a shown popup sit, positions the popups and fades moves. Geometry is in
-// layout.ts; this file is the part that talks to the core and the DOM.
+// moves it too, and the shell is asked where she went before anything is placed beside her),
+// reads the screens (and hears of their changes from the shell, which watches them so the page
+// need not wake to ask), sends `place` and `set_hit` only on change, tells her where her box and
+// a shown popup sit, positions the popups and fades moves. Geometry is in layout.ts; this file is
+// the part that talks to the core and the DOM.
 
 import { invoke } from '../bridge/bridge';
 import type { Wishes } from '../character/character';
@@ -26,6 +27,8 @@ export interface LayoutEnv {
   outfit(): Outfit;
   /** Tells her, on change, where her box and a shown popup sit (she walks and faces by them). */
   tell(w: Wishes): void;
+  /** What her stage was heard to hold already: nothing to tell her of it. */
+  heard(w: Wishes): void;
 }
 
 export interface ShownPopup extends Placement {
@@ -45,6 +48,11 @@ export class LayoutDriver {
   private again = false;
   private fadeAsked = false;
   private started = false;
+  /** The page placed her box itself since it last told her: that box wins over her walk's. */
+  private placedHere = false;
+  private placings = 0;
+  /** She may walk: the last pass told her no popup shows. */
+  private mayWalk = true;
 
   constructor(
     private readonly el: LayoutElements,
@@ -82,6 +90,7 @@ export class LayoutDriver {
     this.screens = (await this.readScreens()) ?? [FALLBACK_SCREEN];
     const spots = readJson<Spots>(KEYS.spots, {}, isSpots);
     this.boxRect = restore(this.screens, spots, readText(KEYS.screen));
+    this.markPlacedHere();
     this.started = true;
   }
 
@@ -92,7 +101,9 @@ export class LayoutDriver {
     const list = usable.length ? usable : null;
     if (!list || JSON.stringify(list) === JSON.stringify(this.screens)) return;
     this.screens = list;
+    await this.catchUpWithHerWalk();
     this.boxRect = snap(this.boxRect, this.screens);
+    this.markPlacedHere();
     this.saveSpot();
     await this.relayout();
   }
@@ -118,26 +129,50 @@ export class LayoutDriver {
     if (!p || typeof p.x !== 'number' || typeof p.y !== 'number') return;
     const nx = p.x + this.offset.x;
     const ny = p.y + this.offset.y;
+    await this.catchUpWithHerWalk();
     if (Math.abs(nx - this.boxRect.x) < 1 && Math.abs(ny - this.boxRect.y) < 1) return;
     this.screens = (await this.readScreens()) ?? this.screens;
     this.boxRect = snap({ x: nx, y: ny, w: BOX_W, h: BOX_H }, this.screens);
+    this.markPlacedHere();
     this.saveSpot();
     await this.relayout(true);
   }
 
+  private markPlacedHere(): void {
+    this.placedHere = true;
+    this.placings++;
+  }
+
   /**
-   * Her idle walk moved her box, and her window with it (she walks only while no popup shows, so
-   * the window is her box alone): the next popup is placed beside her new place.
+   * Her idle walk moves her box, and her window with it (she walks only while no popup shows, so
+   * the window is her box alone). Her steps are not told one by one, which would wake the page
+   * several times a second: before the page places anything by her box, it asks where she is.
+   * A box the page placed itself since it last told her (a drop, a screen change) is newer than
+   * hers, even when the answer comes after it. While a popup shows she stands still, and a pass
+   * then need not wait: the one that takes the bubble away as a drag begins must size the window
+   * before the window manager takes it.
    */
-  walked(x: number, y: number): void {
-    if (!Number.isFinite(x) || !Number.isFinite(y)) return;
-    this.boxRect = { ...this.boxRect, x, y };
+  private async catchUpWithHerWalk(): Promise<void> {
+    if (this.placedHere || !this.mayWalk) return;
+    const asked = this.placings;
+    let at: unknown;
+    try {
+      at = await invoke('character_box');
+    } catch {
+      return;
+    }
+    if (this.placings !== asked) return;
+    const b = at as { x?: unknown; y?: unknown } | null;
+    if (!b || typeof b.x !== 'number' || typeof b.y !== 'number') return;
+    if (!Number.isFinite(b.x) || !Number.isFinite(b.y)) return;
+    if (b.x === this.boxRect.x && b.y === this.boxRect.y) return;
+    this.boxRect = { ...this.boxRect, x: b.x, y: b.y };
+    this.env.heard({ box: this.box });
     // where she put her window: the same corner of her box, the same size
     const last = this.lastPlaced;
     if (last) {
-      this.lastPlaced = { ...last, x: Math.round(x) - Math.round(this.offset.x), y: Math.round(y) - Math.round(this.offset.y) };
+      this.lastPlaced = { ...last, x: Math.round(b.x) - Math.round(this.offset.x), y: Math.round(b.y) - Math.round(this.offset.y) };
     }
-    if (this.shown) void this.relayout();
   }
 
   /** The next layout sends its hit shapes even when unchanged (after an outfit change). */
@@ -210,6 +245,7 @@ export class LayoutDriver {
   }
 
   private async pass(fade: boolean): Promise<void> {
+    if (this.mayWalk) await this.catchUpWithHerWalk();
     const screen = screenOf(this.boxRect, this.screens);
     this.boxRect = keepInside(this.boxRect, screen.work);
     const box = this.boxRect;
@@ -247,6 +283,8 @@ export class LayoutDriver {
       box, work: area, at: { x: Math.round(offset.x) || 0, y: Math.round(offset.y) || 0 },
       popups: shown != null, popup: shown ? { side: shown.side, rect: shown.rect } : null,
     });
+    this.placedHere = false;
+    this.mayWalk = shown == null;
 
     const last = this.lastPlaced;
     if (!last || last.x !== win.x || last.y !== win.y || last.w !== win.w || last.h !== win.h) {

@@ -97,10 +97,6 @@ export function subscribeCore(between: () => void = () => undefined): void {
   listen('paused', onPaused);
   listen('character', onCharacterGesture);
   listen('screens', (p) => void ui.layout.screensChanged(p));
-  listen('character_box', (p) => {
-    const b = (p ?? {}) as { x?: unknown; y?: unknown };
-    if (typeof b.x === 'number' && typeof b.y === 'number') ui.layout.walked(b.x, b.y);
-  });
 }
 
 /** Subscribes to window moves, scale changes, viewport resizes and focus loss. */

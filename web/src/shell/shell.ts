@@ -22,7 +22,13 @@ function build(): void {
   ui.character = new Character();
   ui.layout = new LayoutDriver(
     { wrap: el.wrap, bubble: el.bubble, panel: el.panel },
-    { panelOpen, bubbleShowing: () => !el.bubble.hidden, outfit: () => ui.character.outfit, tell: (w) => ui.character.tell(w) },
+    {
+      panelOpen,
+      bubbleShowing: () => !el.bubble.hidden,
+      outfit: () => ui.character.outfit,
+      tell: (w) => ui.character.tell(w),
+      heard: (w) => ui.character.heard(w),
+    },
   );
   ui.bubble = new Bubble(domBubbleView(el.bubble, () => ui.bubble), {
     panelOpen,

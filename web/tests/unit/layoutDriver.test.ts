@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { useHost, type ZuzuHost } from '../../src/bridge/bridge';
 import { LayoutDriver } from '../../src/layout/layoutDriver';
+import { Character } from '../../src/character/character';
 
 /** Enough of an element for the driver: style, dataset and a measured size. */
 function fakeEl(size = { width: 0, height: 0 }) {
@@ -20,12 +21,24 @@ const HD = { id: 'display-0', scale: 1, primary: true, frame: { x: 0, y: 0, w: 1
 
 function setup(screens: unknown[] = [HD]) {
   const sent: { cmd: string; args: any }[] = [];
-  const world = { screens };
+  // her stage's box: what the page last told, moved by her walk
+  const world = {
+    screens,
+    box: null as { x: number; y: number; w: number; h: number } | null,
+    winPos: { x: 0, y: 0 },
+    hold: null as Promise<void> | null,
+  };
   let placeDelay: Promise<void> | null = null;
   const host: ZuzuHost = {
     invoke: async (cmd, args) => {
       sent.push({ cmd, args });
       if (cmd === 'screens') return world.screens;
+      if (cmd === 'win_pos') return { ...world.winPos };
+      if (cmd === 'character_box') {
+        const at = world.box && { x: world.box.x, y: world.box.y };
+        if (world.hold) await world.hold;
+        return at;
+      }
       if (cmd === 'place' && placeDelay) await placeDelay;
       return null;
     },
@@ -37,15 +50,22 @@ function setup(screens: unknown[] = [HD]) {
   useHost(host);
   const state = { panel: false, bubble: false, outfit: {} as Record<string, string> };
   const told: Record<string, unknown>[] = [];
+  // what the page sends her, on change only, as the page's own Character does
+  const her = new Character((w) => {
+    told.push({ ...w });
+    if (w.box) world.box = { ...w.box };
+  });
   const el = { wrap: fakeEl(), bubble: fakeEl({ width: 200, height: 60 }), panel: fakeEl() };
   const driver = new LayoutDriver(el, {
     panelOpen: () => state.panel,
     bubbleShowing: () => state.bubble,
     outfit: () => state.outfit,
-    tell: (w) => told.push({ ...w }),
+    tell: (w) => her.tell(w),
+    heard: (w) => her.heard(w),
   });
+  const walk = (x: number): void => void (world.box = { ...world.box!, x });
   const count = (cmd: string): number => sent.filter((s) => s.cmd === cmd).length;
-  return { driver, sent, state, el, count, world, told, hold: (p: Promise<void> | null) => (placeDelay = p) };
+  return { driver, sent, state, el, count, world, told, walk, hold: (p: Promise<void> | null) => (placeDelay = p) };
 }
 
 describe('layout driver', () => {
@@ -87,6 +107,7 @@ describe('layout driver', () => {
     let release!: () => void;
     hold(new Promise<void>((r) => (release = r)));
     const first = driver.relayout();
+    await new Promise((r) => setTimeout(r, 0)); // the first pass is placing the window now
     state.bubble = true;
     const second = driver.relayout();
     const third = driver.relayout();
@@ -113,31 +134,32 @@ describe('layout driver', () => {
   });
 
   it('tells her where her box, its work area and a shown popup sit, and follows her walk', async () => {
-    const { driver, state, told, count } = setup();
+    const { driver, state, told, count, walk, world } = setup();
     await driver.start();
     await driver.relayout();
     expect(told.at(-1)).toEqual({
       box: { x: 0.97 * (1920 - 84), y: 912, w: 84, h: 128 }, work: HD.work, at: { x: 0, y: 0 }, popups: false, popup: null,
     });
     // her walk moved her window: no new place for the same spot, and the next popup goes beside her there
-    driver.walked(1760, 912);
+    walk(1760);
     await driver.relayout();
     expect(count('place')).toBe(1);
     state.bubble = true;
     await driver.relayout();
-    const last = told.at(-1) as { box: { x: number }; popups: boolean; popup: { side: string } };
-    expect(last.box.x).toBe(1760);
+    const last = told.at(-1) as { popups: boolean; popup: { side: string } };
+    expect(world.box!.x).toBe(1760);
+    expect(driver.placement!.rect.x).toBeLessThan(1760);
     expect(last.popups).toBe(true);
     expect(last.popup.side).toBe('left');
   });
 
   it('moves the character off an unplugged screen when the shell tells, snapped on the nearest one', async () => {
     const right = { ...HD, id: 'display-1', primary: false, frame: { x: 1920, y: 0, w: 1920, h: 1080 }, work: { x: 1920, y: 0, w: 1920, h: 1040 } };
-    const { driver, sent, count } = setup([right, HD]);
+    const { driver, sent, count, walk } = setup([right, HD]);
     await driver.start(); // no saved spot: the primary (HD), bottom right
+    await driver.relayout();
     expect(driver.box.y).toBe(912);
-    driver.walked(1836, 912); // a walk step cannot leave the work area
-    expect(driver.box.x).toBe(1836);
+    walk(1836); // to the edge: a walk step cannot leave the work area
     const asked = count('screens');
     await driver.screensChanged([right]);
     // nearest work area to the old centre is the right screen's; snapped to its left edge
@@ -148,6 +170,45 @@ describe('layout driver', () => {
       expect(driver.box.x).toBe(1920); // an empty or unreadable list keeps the old one
     }
     expect(count('screens')).toBe(asked); // the page never asks again: the shell tells
+  });
+
+  it('places a drop where it fell, whatever her walk did before it and whenever its answer comes', async () => {
+    const { driver, sent, world, walk, count } = setup();
+    await driver.start();
+    await driver.relayout();
+    const lastPlace = () => sent.filter((c) => c.cmd === 'place').at(-1)!.args;
+    // her box keeps the fraction of a pixel her window cannot show
+    const corner = (r: { x: number; y: number } | null) => r && { x: Math.round(r.x), y: Math.round(r.y) };
+    const drop = async (x: number, y: number) => {
+      world.winPos = { x, y };
+      await driver.adoptMove();
+    };
+    // she walked, then was dragged away: the drop holds, and the next pass keeps it
+    walk(1760);
+    await drop(700, 500);
+    expect(corner(driver.box)).toEqual({ x: 700, y: 500 });
+    await driver.relayout();
+    expect(lastPlace()).toEqual({ x: 700, y: 500, w: 84, h: 128 });
+    expect(corner(world.box)).toEqual({ x: 700, y: 500 }); // her stage was told
+    // she walked, then was dropped back on the very spot the page last told: told again
+    walk(676);
+    await drop(700, 500);
+    expect(corner(world.box)).toEqual({ x: 700, y: 500 });
+    // her walk's answer comes only after a drop: the drop wins
+    walk(724);
+    let answer!: () => void;
+    world.hold = new Promise<void>((r) => (answer = r));
+    const pass = driver.relayout();
+    await new Promise((r) => setTimeout(r, 0));
+    world.hold = null;
+    const dropped = drop(300, 400);
+    await new Promise((r) => setTimeout(r, 0)); // the drop is adopted, her walk's answer still out
+    answer();
+    await Promise.all([pass, dropped]);
+    await driver.relayout();
+    expect(corner(driver.box)).toEqual({ x: 300, y: 400 });
+    expect(lastPlace()).toEqual({ x: 300, y: 400, w: 84, h: 128 });
+    expect(count('character_box')).toBeGreaterThan(0);
   });
 
   it('leaves a screen change before its start to the screens it reads then', async () => {
