@@ -20,7 +20,7 @@ export interface PhraseOptions {
   level?: Level;
   ms?: number;
   alert?: boolean;
-  meta?: HTMLElement | null;
+  meta?: () => HTMLElement | null;
   ticker?: string;
   token?: string;
   chain?: string;

@@ -18,8 +18,11 @@ export interface Note {
   ms?: number | undefined;
   /** The note reports an alert: it queues behind a showing bubble and opens the alert list. */
   alert?: boolean | undefined;
-  /** An extra element under the text. */
-  meta?: HTMLElement | null | undefined;
+  /**
+   * An extra element under the text, built when the note shows: alerts at a fast pace fill the
+   * queue, and the notes it lets go never need theirs.
+   */
+  meta?: (() => HTMLElement | null) | undefined;
   actions?: NoteAction[] | undefined;
   /**
    * Shown in the bubble even while the panel is open, beside it: for the few notes the user
@@ -174,7 +177,8 @@ export function domBubbleView(el: HTMLElement, bubble: () => Bubble | null): Bub
       txt.className = 'txt';
       setText(txt, note.text);
       el.append(txt);
-      if (note.meta) el.append(note.meta);
+      const meta = note.meta?.();
+      if (meta) el.append(meta);
       if (note.actions?.length) {
         const acts = document.createElement('div');
         acts.className = 'acts';

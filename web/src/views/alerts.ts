@@ -138,7 +138,7 @@ export class AlertsView {
       const p = d.phrase(kind, alertValues(a), locked || a.redacted);
       d.setMood(p.mood, ALERT_MOOD_MS);
       if (speak) {
-        const opts: PhraseOptions = { alert: true, level: locked ? 'info' : level(a.level), ms: ALERT_NOTE_MS, meta: this.meta(a) };
+        const opts: PhraseOptions = { alert: true, level: locked ? 'info' : level(a.level), ms: ALERT_NOTE_MS, meta: () => this.meta(a) };
         if (a.token) opts.token = a.token;
         if (a.chain) opts.chain = a.chain;
         if (typeof a.ev.ticker === 'string') opts.ticker = a.ev.ticker;
@@ -147,7 +147,7 @@ export class AlertsView {
       return;
     }
     if (!locked) d.setMood(MOOD_BY_LEVEL[a.level] ?? 'happy', ALERT_MOOD_MS);
-    if (speak) d.say(`${a.title}\n${a.body}`, { alert: true, level: level(a.level), ms: ALERT_NOTE_MS, meta: this.meta(a) });
+    if (speak) d.say(`${a.title}\n${a.body}`, { alert: true, level: level(a.level), ms: ALERT_NOTE_MS, meta: () => this.meta(a) });
   }
 
   /** Titles of the alerts received, oldest first (the chat's "catch me up"). */
