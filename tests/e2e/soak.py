@@ -204,12 +204,17 @@ def main():
         if pusher.delivered < pusher.sent * 0.9:
             raise RuntimeError(f"only {pusher.delivered} of {pusher.sent} alerts reached an open stream")
         def figure(series):
-            slope = growth_per_hour(series[1:])
+            slope = growth_per_hour(series)
             return "n/a (fewer than 3 samples)" if slope is None else f"{slope:+.1f} MiB/hour"
 
         print(f"soak: {args.mode}, {args.minutes:g} min, {pusher.sent} alerts, {chats} chats, {locks} lock cycles; "
               f"at the end PSS {samples[-1][1] / 1024:.1f} MiB, private {private_samples[-1][1] / 1024:.1f} MiB; "
-              f"growth: PSS {figure(samples)}, private {figure(private_samples)}", flush=True)
+              f"growth: PSS {figure(samples[1:])}, private {figure(private_samples[1:])}", flush=True)
+        # The first minutes include the engine warming up its caches: growth that goes on
+        # shows in the run's second half too.
+        half = [s for s in private_samples if s[0] >= private_samples[-1][0] / 2]
+        print(f"soak: private growth over the second half ({(half[-1][0] - half[0][0]) / 60:.0f} min): "
+              f"{figure(half)}", flush=True)
         # What one of the loaded things adds to private memory, from the fitted growth (one kind
         # at a time only: in the mixed soak the kinds can't be told apart).
         slope = growth_per_hour(private_samples[1:])
