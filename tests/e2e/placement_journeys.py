@@ -190,8 +190,10 @@ def a_click_while_she_walks_opens_the_panel_where_she_is(world, steps):
         home = desktop.geometry(wid)
         dropped = alone(steps, "dropped", wid, at=home[:2])
         # a walk starts every 20 s: 8 steps of 3 px out, then as many back
-        out = desktop.wait_until("her walk", lambda: (lambda g: g if abs(g[0] - home[0]) >= 9 else None)(
-            desktop.geometry(wid)), 25, 0.03)
+        def walked_out():
+            g = desktop.geometry(wid)
+            return g if abs(g[0] - home[0]) >= 9 else None
+        out = desktop.wait_until("her walk", walked_out, 25, 0.03)
         desktop.click(centre(dropped)[0] + out[0] - home[0], centre(dropped)[1])
         desktop.move(5, 5)  # off her: her hover glow goes, and her picture alone is measured
         _, panel = panel_box(steps, "panel-open")

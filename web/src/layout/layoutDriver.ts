@@ -245,6 +245,7 @@ export class LayoutDriver {
   }
 
   private async pass(fade: boolean): Promise<void> {
+    // (asked here too, so that a pass that need not ask does not wait even a turn)
     if (this.mayWalk) await this.catchUpWithHerWalk();
     const screen = screenOf(this.boxRect, this.screens);
     this.boxRect = keepInside(this.boxRect, screen.work);
