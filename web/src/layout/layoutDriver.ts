@@ -2,10 +2,10 @@
 // moves it too, and the shell is asked where she went before anything is placed beside her),
 // reads the screens (and hears of their changes from the shell, which watches them so the page
 // need not wake to ask), sends `place` and `set_hit` only on change, tells her where her box and
-// a shown popup sit, positions the popups and fades moves. Geometry is in layout.ts; this file is
-// the part that talks to the core and the DOM.
+// a shown popup sit, positions the popups and hides the page through moves. Geometry is in
+// layout.ts; this file is the part that talks to the core and the DOM.
 
-import { invoke } from '../bridge/bridge';
+import { invoke, win as shellWindow } from '../bridge/bridge';
 import type { Wishes } from '../character/character';
 import {
   BOX_H, BOX_W, BUBBLE, BUBBLE_ANCHOR, FALLBACK_SCREEN, PANEL, characterShapes, isSpots, keepInside,
@@ -47,6 +47,8 @@ export class LayoutDriver {
   private running: Promise<void> | null = null;
   private again = false;
   private fadeAsked = false;
+  /** Where the last pass placed the bubble; '' for nowhere. */
+  private bubbleSpot = '';
   private started = false;
   /** The page placed her box itself since it last told her: that box wins over her walk's. */
   private placedHere = false;
@@ -206,10 +208,7 @@ export class LayoutDriver {
   /**
    * Natural size of the bubble, at most 240 wide. Measured at max-content first: while the window
    * is only the character box, the viewport is 84 px wide and would squeeze the bubble's text.
-   * A bubble that was just shown is still in its pop-in, scaled down: its transform is held off
-   * while measuring, or the box comes out short and the text and chips spill over its edges.
-   * (offsetWidth would ignore the transform too, but rounds: a box cut by a fraction wraps its
-   * last word.)
+   * (offsetWidth would round: a box cut by a fraction wraps its last word.)
    */
   private measureBubble(): { w: number; h: number } {
     const el = this.el.bubble;
@@ -220,14 +219,9 @@ export class LayoutDriver {
     s.height = '';
     s.maxWidth = `${BUBBLE.maxW}px`;
     s.width = 'max-content';
-    s.setProperty('transform', 'none', 'important');
-    try {
-      const w = Math.ceil(Math.min(BUBBLE.maxW, el.getBoundingClientRect().width));
-      s.width = `${w}px`;
-      return { w, h: Math.ceil(el.getBoundingClientRect().height) };
-    } finally {
-      s.removeProperty('transform');
-    }
+    const w = Math.ceil(Math.min(BUBBLE.maxW, el.getBoundingClientRect().width));
+    s.width = `${w}px`;
+    return { w, h: Math.ceil(el.getBoundingClientRect().height) };
   }
 
   /**
@@ -324,8 +318,29 @@ export class LayoutDriver {
     }
 
     this.shown = shown;
-    if (faded) {
-      requestAnimationFrame(() => requestAnimationFrame(() => (document.body.style.opacity = '')));
-    }
+    // Where the bubble stands and where its tail points: a bubble that came, went or moved while
+    // the window kept its size leaves its old pixels behind until the picture is renewed.
+    const bubble = popups.find((p) => p.kind === 'bubble');
+    const bubbleSpot = bubble ? JSON.stringify([bubble.rect, bubble.side, Math.round(bubble.tail)]) : '';
+    const resized = !last || last.w !== win.w || last.h !== win.h;
+    const redrawn = bubbleSpot !== this.bubbleSpot && (bubbleSpot !== '' || !resized);
+    this.bubbleSpot = bubbleSpot;
+    if (faded || redrawn) this.renewOnceDrawn(faded);
+  }
+
+  /**
+   * Two frames on, when the window stands where it was placed: shows the page again after a move
+   * that shifted it in its window, and has the shell draw her picture afresh, for a shell that
+   * keeps old pixels (a moved bubble's tail, a soft shadow drawn over itself). The page comes
+   * back at once and the bubble does not pop in: the web engine kept some memory for each frame
+   * of such a motion, and the bubble comes with every alert.
+   */
+  private renewOnceDrawn(hidden: boolean): void {
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        if (hidden) document.body.style.opacity = '';
+        shellWindow.repaint();
+      }),
+    );
   }
 }

@@ -120,9 +120,6 @@ export function subscribeWindow(): void {
     viewport = { w: innerWidth, h: innerHeight };
     if (!renewal) void ui.layout.relayout();
   });
-  // A finished fade or pop-in has drawn its translucent edges over themselves many times: a
-  // shell that keeps old pixels draws them once more, afresh.
-  for (const type of ['transitionend', 'animationend']) document.addEventListener(type, win.repaint);
   const closeUnlessFocused = (): void => {
     if (!document.hasFocus() && page.busy === 0 && !page.dragging && panelOpen()) void closePanel();
   };

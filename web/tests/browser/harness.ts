@@ -224,6 +224,9 @@ function installFake(cfg: {
     focus() {
       state.focus++;
     },
+    repaint() {
+      calls.push({ cmd: 'repaint', args: null, t: performance.now() });
+    },
     onWindow(kind: string, cb: Cb) {
       (windowCbs[kind] ??= []).push(cb);
     },

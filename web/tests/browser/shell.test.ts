@@ -430,7 +430,7 @@ describe('badge, toast and notes', () => {
 });
 
 describe('bubble with motion on', () => {
-  /** The bubble's box, its content's extent and the last hit shape sent, once the pop-in ended. */
+  /** The bubble's box, its content's extent and the last hit shape sent, once it settled. */
   async function sayAndMeasure(still: boolean) {
     const page = await browser.open({ still });
     await page.evaluate(() =>
@@ -439,7 +439,7 @@ describe('bubble with motion on', () => {
         actions: [{ label: 'Set TP 2×', run: () => 0 }, { label: 'Show position', run: () => 0 }, { label: 'Scan again', run: () => 0 }],
       }),
     );
-    // well past the 0.14 s pop-in
+    // well past its placing and the picture's renewal
     await sleep(500);
     const seen = await page.evaluate(() => {
       const b = document.getElementById('bubble')!;
@@ -468,6 +468,34 @@ describe('bubble with motion on', () => {
     // the same box as without the animation
     const still = await sayAndMeasure(true);
     expect(moving.box.slice(2)).toEqual(still.box.slice(2));
+  });
+});
+
+describe('a bubble come and gone', () => {
+  it('is drawn afresh once placed, and once gone is neither seen nor in the way', async () => {
+    const page = await open();
+    const hitsBefore = ((await calls(page, 'set_hit')) as { rects: number[][] }[]).at(-1);
+    await page.evaluate(() => (window as any).__zuzuTest.say('Order filled: 1.5M $ZUZU.', { ms: 400 }));
+    await sleep(200);
+    const shown = await page.evaluate(() => {
+      const b = document.getElementById('bubble')!;
+      const r = b.getBoundingClientRect();
+      const at = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+      return { box: [r.x, r.y, r.width, r.height], seen: getComputedStyle(b).visibility, hit: !!at && b.contains(at) };
+    });
+    expect(shown).toMatchObject({ seen: 'visible', hit: true });
+    const sent = await page.evaluate(() => (window as any).__fake.calls.map((c: any) => c.cmd) as string[]);
+    expect(sent.lastIndexOf('repaint')).toBeGreaterThan(sent.lastIndexOf('place'));
+    await sleep(600);
+    const gone = await page.evaluate((box) => {
+      const b = document.getElementById('bubble')!;
+      const at = document.elementFromPoint(box[0]! + box[2]! / 2, box[1]! + box[3]! / 2);
+      return { hidden: b.hidden, seen: getComputedStyle(b).visibility, hit: !!at && b.contains(at) };
+    }, shown.box);
+    expect(gone).toEqual({ hidden: true, seen: 'hidden', hit: false });
+    // her hit shape alone again, as before the bubble came
+    expect(((await calls(page, 'set_hit')) as { rects: number[][] }[]).at(-1)).toEqual(hitsBefore);
+    await page.close();
   });
 });
 

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useHost, type ZuzuHost } from '../../src/bridge/bridge';
 import { LayoutDriver } from '../../src/layout/layoutDriver';
 import { Character } from '../../src/character/character';
@@ -46,8 +46,11 @@ function setup(screens: unknown[] = [HD]) {
     startDrag: () => undefined,
     focus: () => undefined,
     onWindow: () => undefined,
+    repaint: () => void sent.push({ cmd: 'repaint', args: null }),
   };
   useHost(host);
+  // the frames a renewal waits for pass at once
+  vi.stubGlobal('requestAnimationFrame', (cb: (t: number) => void) => (cb(0), 0));
   const state = { panel: false, bubble: false, outfit: {} as Record<string, string> };
   const told: Record<string, unknown>[] = [];
   // what the page sends her, on change only, as the page's own Character does
@@ -55,7 +58,8 @@ function setup(screens: unknown[] = [HD]) {
     told.push({ ...w });
     if (w.box) world.box = { ...w.box };
   });
-  const el = { wrap: fakeEl(), bubble: fakeEl({ width: 200, height: 60 }), panel: fakeEl() };
+  const bubbleSize = { width: 200, height: 60 };
+  const el = { wrap: fakeEl(), bubble: fakeEl(bubbleSize), panel: fakeEl() };
   const driver = new LayoutDriver(el, {
     panelOpen: () => state.panel,
     bubbleShowing: () => state.bubble,
@@ -65,11 +69,32 @@ function setup(screens: unknown[] = [HD]) {
   });
   const walk = (x: number): void => void (world.box = { ...world.box!, x });
   const count = (cmd: string): number => sent.filter((s) => s.cmd === cmd).length;
-  return { driver, sent, state, el, count, world, told, walk, hold: (p: Promise<void> | null) => (placeDelay = p) };
+  return { driver, sent, state, el, bubbleSize, count, world, told, walk, hold: (p: Promise<void> | null) => (placeDelay = p) };
 }
 
 describe('layout driver', () => {
-  afterEach(() => useHost(null));
+  afterEach(() => {
+    useHost(null);
+    vi.unstubAllGlobals();
+  });
+
+  it('has her picture renewed when the bubble comes or moves, not when it stays or the window shrinks', async () => {
+    const { driver, state, bubbleSize, count } = setup();
+    await driver.start();
+    await driver.relayout();
+    expect(count('repaint')).toBe(0);
+    state.bubble = true;
+    await driver.relayout();
+    expect(count('repaint')).toBe(1);
+    await driver.relayout(); // the same bubble where it stood
+    expect(count('repaint')).toBe(1);
+    bubbleSize.height = 90; // a longer note in its place
+    await driver.relayout();
+    expect(count('repaint')).toBe(2);
+    state.bubble = false; // the window shrinks to her box: its picture is new
+    await driver.relayout();
+    expect(count('repaint')).toBe(2);
+  });
 
   it('sends place and set_hit only when they change', async () => {
     const { driver, state, count, sent } = setup();
