@@ -318,8 +318,9 @@ export class LayoutDriver {
     }
 
     this.shown = shown;
-    // Where the bubble stands and where its tail points: a bubble that came, went or moved while
-    // the window kept its size leaves its old pixels behind until the picture is renewed.
+    // Where the bubble stands and where its tail points. A bubble that came or moved is drawn
+    // afresh (a replaced bubble's tail stays behind otherwise); one that went needs it only when
+    // the window kept its size, since a resized window's picture is new.
     const bubble = popups.find((p) => p.kind === 'bubble');
     const bubbleSpot = bubble ? JSON.stringify([bubble.rect, bubble.side, Math.round(bubble.tail)]) : '';
     const resized = !last || last.w !== win.w || last.h !== win.h;
