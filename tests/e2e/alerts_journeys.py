@@ -20,7 +20,7 @@ ALERT_STREAM = "/api/desktop/alerts"
 
 def bubble_words(app):
     """The text of the note showing, without its chips and "more" line."""
-    return app.session.js("const b = document.getElementById('bubble'); return b.hidden ? null : b.querySelector('.txt').innerText;")
+    return app.session.js("const b = document.getElementById('bubble'); return b.hasAttribute('data-gone') ? null : b.querySelector('.txt').innerText;")
 
 
 def chips(app):

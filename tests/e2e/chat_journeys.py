@@ -18,7 +18,7 @@ GOOD = ("#b6f23a", "#3a6a00")          # --good: a profit
 def bubble_text(app, whole=False):
     """The bubble's words (with its chips and "more" line too when `whole`), or None when hidden."""
     return app.session.js("""const b = document.getElementById('bubble');
-        return b.hidden ? null : (a[0] ? b : b.querySelector('.txt')).innerText;""", whole)
+        return b.hasAttribute('data-gone') ? null : (a[0] ? b : b.querySelector('.txt')).innerText;""", whole)
 
 
 def either(colours):
@@ -183,7 +183,7 @@ def a_proposed_buy_is_confirmed_with_the_pin_and_the_dialog(world, steps):
                        "chain": "solana", "tx": "5fiLLtx9aaaaaaaaaaaaaaaaaaaaaaaaaaaa"}}
         world.service.call("POST", "/__dev/alerts", {"alert": fill})
         said = desktop.wait_until("the fill in a bubble", lambda: (lambda t: t if t and "ZUZU" in t else None)(
-            app.session.js("const b = document.getElementById('bubble'); return b.hidden ? null : b.innerText;")), 15, 0.3)
+            app.session.js("const b = document.getElementById('bubble'); return b.hasAttribute('data-gone') ? null : b.innerText;")), 15, 0.3)
         time.sleep(0.5)
         image = steps.shot("fill-bubble")
         print("   ", said.replace("\n", " | "))
@@ -274,7 +274,7 @@ def an_alert_while_locked_shows_redacted(world, steps):
                  "ev": {"e": "buy_filled", "ticker": "$ZUZU", "got": "121,950 ZUZU", "spent": "0.5 SOL"}}
         world.service.call("POST", "/__dev/alerts", {"alert": alert})
         said = desktop.wait_until("the redacted bubble", lambda: app.session.js(
-            "const b = document.getElementById('bubble'); return b.hidden ? null : b.innerText;"), 15, 0.3)
+            "const b = document.getElementById('bubble'); return b.hasAttribute('data-gone') ? null : b.innerText;"), 15, 0.3)
         time.sleep(0.5)
         image = steps.shot("locked-bubble")
         print("   ", said.replace("\n", " | "))

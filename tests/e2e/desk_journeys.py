@@ -178,8 +178,8 @@ def view_tx_opens_the_explorer_and_a_click_copies_the_ca(world, steps):
         time.sleep(0.5)
         world.service.call("POST", "/__dev/alerts", {"alert": fill_alert(1, "solana", ZUZU, SOL_TX, "$ZUZU")})
         desktop.wait_until("the fill's links in the bubble", lambda: app.session.js(
-            "const b = document.getElementById('bubble'); return !b.hidden && !!b.querySelector('.meta button.tx');"), 20, 0.2)
-        time.sleep(0.7)  # the bubble's fade-in
+            "const b = document.getElementById('bubble'); return !b.hasAttribute('data-gone') && !!b.querySelector('.meta button.tx');"), 20, 0.2)
+        time.sleep(0.7)  # the bubble drawn
         steps.shot("fill-bubble")
         assert js_text(app, "#bubble .meta button.tx") == "View tx ↗"
 

@@ -191,7 +191,7 @@ def an_alert_notifies_while_hidden(world, steps):
         # Shown again, the window speaks the alert in a bubble beside the character (after the one
         # that arrived while hidden, when that one is still up).
         desktop.wait_until("the alert in a bubble", lambda: "Sold $ZUZU" in (app.session.js(
-            "const b = document.getElementById('bubble'); return b.hidden ? '' : b.innerText;") or ""), 40, 0.3)
+            "const b = document.getElementById('bubble'); return b.hasAttribute('data-gone') ? '' : b.innerText;") or ""), 40, 0.3)
         time.sleep(0.5)
         image = steps.shot("alert-bubble")
         win = desktop.geometry(desktop.main_window())

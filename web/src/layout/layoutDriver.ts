@@ -213,9 +213,8 @@ export class LayoutDriver {
   private measureBubble(): { w: number; h: number } {
     const el = this.el.bubble;
     const s = el.style;
-    s.visibility = 'hidden';
-    s.left = '0px';
-    s.top = '0px';
+    s.left = ''; // where it waits, unseen, outside the page
+    s.top = '';
     s.height = '';
     s.maxWidth = `${BUBBLE.maxW}px`;
     s.width = 'max-content';
@@ -305,10 +304,14 @@ export class LayoutDriver {
       s.height = `${Math.round(rel.h)}px`;
       s.setProperty('--tail', `${Math.round(popup.tail)}px`);
       target.dataset.side = popup.side;
-      s.visibility = 'visible';
+      if (target === panelEl) s.visibility = 'visible';
       placed.add(target);
     }
-    for (const el of [panelEl, bubbleEl]) if (!placed.has(el)) el.style.visibility = '';
+    if (!placed.has(panelEl)) panelEl.style.visibility = '';
+    if (!placed.has(bubbleEl)) {
+      bubbleEl.style.left = '';
+      bubbleEl.style.top = '';
+    }
 
     const rounded = hits.map((r) => r.map((v) => Math.round(v)));
     const text = JSON.stringify(rounded);

@@ -24,7 +24,7 @@ function build(): void {
     { wrap: el.wrap, bubble: el.bubble, panel: el.panel },
     {
       panelOpen,
-      bubbleShowing: () => !el.bubble.hidden,
+      bubbleShowing: () => !el.bubble.hasAttribute('data-gone'),
       outfit: () => ui.character.outfit,
       tell: (w) => ui.character.tell(w),
       heard: (w) => ui.character.heard(w),

@@ -210,13 +210,15 @@ export function domBubbleView(el: HTMLElement, bubble: () => Bubble | null): Bub
       m.hidden = count === 0;
     },
     show() {
-      el.hidden = false;
+      el.removeAttribute('data-gone');
     },
     hide() {
-      el.hidden = true;
+      el.setAttribute('data-gone', '');
+      // gone, it waits outside the page: nothing of the last note is left to read or focus there
+      el.replaceChildren();
     },
     visible() {
-      return !el.hidden;
+      return !el.hasAttribute('data-gone');
     },
   };
 }

@@ -17,7 +17,7 @@ const note = (page: Page, view: string): Promise<string | null> => page.$eval(`#
 const toast = (page: Page): Promise<string | null> =>
   page.$eval('#toast', (e) => ((e as HTMLElement).hidden ? null : e.textContent));
 const bubble = (page: Page): Promise<string | null> =>
-  page.$eval('#bubble', (e) => ((e as HTMLElement).hidden ? null : e.querySelector('.txt')?.textContent ?? ''));
+  page.$eval('#bubble', (e) => (e.hasAttribute('data-gone') ? null : e.querySelector('.txt')?.textContent ?? ''));
 const settle = (page: Page): Promise<void> => page.waitForTimeout(60);
 // The installed clock still runs with real time, so a slow machine would add its own delays to
 // every runFor; stopped, the page's time moves only when a test moves it.

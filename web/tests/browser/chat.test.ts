@@ -9,7 +9,7 @@ const open = (cfg: FakeConfig = {}): Promise<Page> => browser.open(cfg);
 const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
 const texts = (page: Page, css: string): Promise<string[]> => page.$$eval(css, (es) => es.map((e) => e.textContent ?? ''));
 const bubble = (page: Page): Promise<string | null> =>
-  page.$eval('#bubble', (e) => ((e as HTMLElement).hidden ? null : e.querySelector('.txt')?.textContent ?? ''));
+  page.$eval('#bubble', (e) => (e.hasAttribute('data-gone') ? null : e.querySelector('.txt')?.textContent ?? ''));
 
 async function send(page: Page, text: string): Promise<void> {
   await page.fill('#msg', text);

@@ -10,7 +10,7 @@ const EVM = '0xAbCdEf0123456789abcdef0123456789ABCDEF01';
 const GREEN = { ok: { card: { symbol: 'ZUZU', verdict: 'green', headline: 'Liquidity locked', mcUsd: 130_000, liqUsd: 40_000 } } };
 const texts = (page: Page, css: string): Promise<string[]> => page.$$eval(css, (es) => es.map((e) => e.textContent ?? ''));
 const bubbleText = (page: Page): Promise<string | null> =>
-  page.$eval('#bubble', (e) => ((e as HTMLElement).hidden ? null : e.querySelector('.txt')?.textContent ?? ''));
+  page.$eval('#bubble', (e) => (e.hasAttribute('data-gone') ? null : e.querySelector('.txt')?.textContent ?? ''));
 
 describe('token scan', () => {
   it('prints a typed address as a card with its chips, and watches it in storage', async () => {

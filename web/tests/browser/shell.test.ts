@@ -9,7 +9,7 @@ const open = (cfg: FakeConfig = {}): Promise<Page> => browser.open(cfg);
 
 const panelHidden = (page: Page): Promise<boolean> => page.$eval('#panel', (e) => (e as HTMLElement).hidden);
 const bubbleText = (page: Page): Promise<string | null> =>
-  page.$eval('#bubble', (e) => ((e as HTMLElement).hidden ? null : e.querySelector('.txt')?.textContent ?? ''));
+  page.$eval('#bubble', (e) => (e.hasAttribute('data-gone') ? null : e.querySelector('.txt')?.textContent ?? ''));
 const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
 
 describe('built page', () => {
@@ -44,7 +44,7 @@ describe('built page', () => {
       lang: document.documentElement.lang,
       tabs: [...document.querySelectorAll('#tabs > button')].map((b) => b.id || (b as HTMLElement).dataset.tab),
       views: [...document.querySelectorAll('.view')].map((v) => `${v.id}:${(v as HTMLElement).hidden ? 'h' : 'v'}`),
-      bubble: [document.getElementById('bubble')!.hidden, document.getElementById('bubble')!.getAttribute('role')],
+      bubble: [document.getElementById('bubble')!.hasAttribute('data-gone'), document.getElementById('bubble')!.getAttribute('role')],
       settings: document.querySelector('[data-tab="settings"]')!.textContent,
       msg: ['maxlength', 'autocomplete', 'placeholder', 'aria-label'].map((a) => document.getElementById('msg')!.getAttribute(a)),
     }));
@@ -490,9 +490,10 @@ describe('a bubble come and gone', () => {
     const gone = await page.evaluate((box) => {
       const b = document.getElementById('bubble')!;
       const at = document.elementFromPoint(box[0]! + box[2]! / 2, box[1]! + box[3]! / 2);
-      return { hidden: b.hidden, seen: getComputedStyle(b).visibility, hit: !!at && b.contains(at) };
+      const r = b.getBoundingClientRect();
+      return { gone: b.hasAttribute('data-gone'), out: r.right <= 0, empty: !b.firstChild, hit: !!at && b.contains(at) };
     }, shown.box);
-    expect(gone).toEqual({ hidden: true, seen: 'hidden', hit: false });
+    expect(gone).toEqual({ gone: true, out: true, empty: true, hit: false });
     // her hit shape alone again, as before the bubble came
     expect(((await calls(page, 'set_hit')) as { rects: number[][] }[]).at(-1)).toEqual(hitsBefore);
     await page.close();
