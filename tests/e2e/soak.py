@@ -163,6 +163,7 @@ def main():
         next_lock = start + LOCK_EVERY_S if with_locks else never
         next_sample = start
         samples, private_samples, chats, locks = [], [], 0, 0
+        by_process = {}  # (pid, name) -> private samples: which process grows
         while True:
             now = time.monotonic()
             if now >= next_sample:
@@ -173,6 +174,8 @@ def main():
                 minute = (now - start) / 60
                 samples.append((now - start, total))
                 private_samples.append((now - start, private))
+                for pid, (_, own) in each.items():
+                    by_process.setdefault((pid, procs[pid]), []).append((now - start, own))
                 parts = " + ".join(f"{procs[pid]} {pss / 1024:.0f}/{own / 1024:.0f}"
                                    for pid, (pss, own) in sorted(each.items()))
                 print(f"soak: {minute:5.1f} min  PSS {total / 1024:6.1f} MiB, private {private / 1024:6.1f} MiB"
@@ -215,6 +218,9 @@ def main():
         half = [s for s in private_samples if s[0] >= private_samples[-1][0] / 2]
         print(f"soak: private growth over the second half ({(half[-1][0] - half[0][0]) / 60:.0f} min): "
               f"{figure(half)}", flush=True)
+        # Per process, the figures above print in whole MiB: a slope tells a slow grower from a flat one.
+        print("soak: private growth by process: " + ", ".join(
+            f"{name} {figure(series[1:])}" for (_, name), series in sorted(by_process.items())), flush=True)
         # What one of the loaded things adds to private memory, from the fitted growth (one kind
         # at a time only: in the mixed soak the kinds can't be told apart).
         slope = growth_per_hour(private_samples[1:])
