@@ -35,6 +35,28 @@ export interface ShownPopup extends Placement {
   kind: 'panel' | 'bubble';
 }
 
+/**
+ * Points a popup's tail at her: an element of its own, moved along the edge by `top` or `left`.
+ * (Not a pseudo-element reading a custom property: this web engine keeps some memory for every
+ * value such a property is given, and the bubble's tail moves with each note's height.)
+ */
+function placeTail(popup: HTMLElement, side: Side, at: number): void {
+  let tail = popup.querySelector<HTMLElement>(':scope > .tail');
+  if (!tail) {
+    tail = document.createElement('i');
+    tail.className = 'tail';
+    tail.setAttribute('aria-hidden', 'true');
+    popup.append(tail);
+  }
+  const along = `${Math.round(at) - TAIL_HALF}px`;
+  const beside = side === 'left' || side === 'right';
+  tail.style.top = beside ? along : '';
+  tail.style.left = beside ? '' : along;
+}
+
+/** Half the tail's square: its middle is where it points. */
+const TAIL_HALF = 5;
+
 export class LayoutDriver {
   private screens: Screen[] = [FALLBACK_SCREEN];
   private boxRect: Rect = { x: 0, y: 0, w: BOX_W, h: BOX_H };
@@ -302,8 +324,8 @@ export class LayoutDriver {
       s.top = `${Math.round(rel.y)}px`;
       s.width = `${Math.round(rel.w)}px`;
       s.height = `${Math.round(rel.h)}px`;
-      s.setProperty('--tail', `${Math.round(popup.tail)}px`);
       target.dataset.side = popup.side;
+      placeTail(target, popup.side, popup.tail);
       if (target === panelEl) s.visibility = 'visible';
       placed.add(target);
     }

@@ -164,6 +164,12 @@ export class Bubble {
 /** The bubble element: text, meta, actions row and "more" line. */
 export function domBubbleView(el: HTMLElement, bubble: () => Bubble | null): BubbleView {
   const more = (): HTMLElement | null => el.querySelector<HTMLElement>('.more');
+  // Everything but the tail, which the layout places and keeps through every note.
+  const clear = (): void => {
+    for (const node of [...el.childNodes]) {
+      if (!(node instanceof HTMLElement && node.classList.contains('tail'))) node.remove();
+    }
+  };
   el.addEventListener('click', (e) => {
     if ((e.target as Element | null)?.closest('button')) return;
     bubble()?.clicked();
@@ -172,7 +178,7 @@ export function domBubbleView(el: HTMLElement, bubble: () => Bubble | null): Bub
   el.addEventListener('pointerleave', () => bubble()?.pointerLeave());
   return {
     render(note, onAction) {
-      el.replaceChildren();
+      clear();
       const txt = document.createElement('div');
       txt.className = 'txt';
       setText(txt, note.text);
@@ -215,7 +221,7 @@ export function domBubbleView(el: HTMLElement, bubble: () => Bubble | null): Bub
     hide() {
       el.setAttribute('data-gone', '');
       // gone, it waits outside the page: nothing of the last note is left to read or focus there
-      el.replaceChildren();
+      clear();
     },
     visible() {
       return !el.hasAttribute('data-gone');

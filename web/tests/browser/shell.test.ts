@@ -481,9 +481,10 @@ describe('a bubble come and gone', () => {
       const b = document.getElementById('bubble')!;
       const r = b.getBoundingClientRect();
       const at = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
-      return { box: [r.x, r.y, r.width, r.height], seen: getComputedStyle(b).visibility, hit: !!at && b.contains(at) };
+      const tail = b.querySelector(':scope > .tail');
+      return { box: [r.x, r.y, r.width, r.height], seen: getComputedStyle(b).visibility, hit: !!at && b.contains(at), tail: tail?.getAttribute('aria-hidden') };
     });
-    expect(shown).toMatchObject({ seen: 'visible', hit: true });
+    expect(shown).toMatchObject({ seen: 'visible', hit: true, tail: 'true' });
     const sent = await page.evaluate(() => (window as any).__fake.calls.map((c: any) => c.cmd) as string[]);
     expect(sent.lastIndexOf('repaint')).toBeGreaterThan(sent.lastIndexOf('place'));
     await sleep(600);
@@ -491,7 +492,9 @@ describe('a bubble come and gone', () => {
       const b = document.getElementById('bubble')!;
       const at = document.elementFromPoint(box[0]! + box[2]! / 2, box[1]! + box[3]! / 2);
       const r = b.getBoundingClientRect();
-      return { gone: b.hasAttribute('data-gone'), out: r.right <= 0, empty: !b.firstChild, hit: !!at && b.contains(at) };
+      // nothing of the note is left; the tail stays for the next one
+      const empty = [...b.childNodes].every((n) => n instanceof HTMLElement && n.className === 'tail');
+      return { gone: b.hasAttribute('data-gone'), out: r.right <= 0, empty, hit: !!at && b.contains(at) };
     }, shown.box);
     expect(gone).toEqual({ gone: true, out: true, empty: true, hit: false });
     // her hit shape alone again, as before the bubble came

@@ -3,10 +3,12 @@ import { useHost, type ZuzuHost } from '../../src/bridge/bridge';
 import { LayoutDriver } from '../../src/layout/layoutDriver';
 import { Character } from '../../src/character/character';
 
-/** Enough of an element for the driver: style, dataset and a measured size. */
+/** Enough of an element for the driver: style, dataset, a measured size and its tail. */
 function fakeEl(size = { width: 0, height: 0 }) {
   const props: Record<string, string> = {};
+  const tail = { style: {} as CSSStyleDeclaration };
   return {
+    querySelector: (q: string) => (q === ':scope > .tail' ? tail : null),
     style: {
       setProperty: (k: string, v: string) => (props[k] = v),
       removeProperty: (k: string) => delete props[k],
@@ -156,6 +158,10 @@ describe('layout driver', () => {
     expect(p.rect).toMatchObject({ y: 912 + 34 - 28, w: 200, h: 60 });
     expect(el.bubble.dataset.side).toBe('left');
     expect(el.bubble.style.width).toBe('200px');
+    // beside her, the tail moves down its edge to point at her (its middle, 5 px into the square)
+    const tail = el.bubble.querySelector<HTMLElement>(':scope > .tail')!;
+    expect(tail.style.top).toBe(`${Math.round(p.tail) - 5}px`);
+    expect(tail.style.left).toBe('');
   });
 
   it('tells her where her box, its work area and a shown popup sit, and follows her walk', async () => {
