@@ -56,6 +56,15 @@ def start_closed(world, steps, name):
     return app, wid
 
 
+def after_first_watch(world, app):
+    """The position watcher's first run announces the sample position's multiple: waits for it to
+    pass, so that no note of its own queues behind an alert and takes its place."""
+    desktop.wait_until("the position watcher's first run", lambda: world.service.requests("/api/desktop/positions"), 45, 0.5)
+    time.sleep(1)
+    quiet_bubble(app)
+    desktop.wait_until("a quiet bubble", lambda: bubble_text(app, whole=True) is None, 5, 0.2)
+
+
 def zuzu_messages(app):
     return app.session.js("return document.querySelectorAll('#log .m.zuzu').length")
 
@@ -130,12 +139,7 @@ def a_stop_loss_bubble_chip_asks_the_agent_what_happened(world, steps):
 def an_alert_bubble_stays_while_the_pointer_rests_on_it(world, steps):
     app, wid = start_closed(world, steps, "alert-hover")
     try:
-        # The position watcher's first run announces the sample position's multiple: let it
-        # pass, so that no note of its own queues behind the alert and takes its place.
-        desktop.wait_until("the position watcher's first run", lambda: world.service.requests("/api/desktop/positions"), 45, 0.5)
-        time.sleep(1)
-        quiet_bubble(app)
-        desktop.wait_until("a quiet bubble", lambda: bubble_text(app, whole=True) is None, 5, 0.2)
+        after_first_watch(world, app)
         push(world, {"id": "al_e2e_fill_hover", "kind": "fill", "level": "good", "title": "🍌 Bought $ZUZU",
                      "body": "0.1 SOL → 40,000 ZUZU",
                      "ev": {"e": "buy_filled", "ticker": "$ZUZU", "spent": "0.1 SOL", "got": "40,000 ZUZU",
@@ -181,10 +185,7 @@ def tail_on_screen(app, wid):
 def an_alert_bubble_points_at_her_whatever_its_height(world, steps):
     app, wid = start_closed(world, steps, "alert-tail")
     try:
-        desktop.wait_until("the position watcher's first run", lambda: world.service.requests("/api/desktop/positions"), 45, 0.5)
-        time.sleep(1)
-        quiet_bubble(app)
-        desktop.wait_until("a quiet bubble", lambda: bubble_text(app, whole=True) is None, 5, 0.2)
+        after_first_watch(world, app)
         # Near the bottom of the screen a taller bubble stands higher: its tail moves down its
         # edge to point at her all the same.
         points = []
