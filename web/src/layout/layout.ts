@@ -239,7 +239,8 @@ export interface Placement {
   tail: number;
 }
 
-const isVertical = (s: Side): boolean => s === 'above' || s === 'below';
+/** Above or below her, where a popup's tail runs along its top or bottom edge. */
+export const isVertical = (s: Side): boolean => s === 'above' || s === 'below';
 
 /** Places a popup beside the character box. */
 export function placePopup(q: PopupRequest): Placement {

@@ -8,7 +8,7 @@
 import { invoke, win as shellWindow } from '../bridge/bridge';
 import type { Wishes } from '../character/character';
 import {
-  BOX_H, BOX_W, BUBBLE, BUBBLE_ANCHOR, FALLBACK_SCREEN, PANEL, characterShapes, isSpots, keepInside,
+  BOX_H, BOX_W, BUBBLE, BUBBLE_ANCHOR, FALLBACK_SCREEN, PANEL, characterShapes, isSpots, isVertical, keepInside,
   placePopup, relativePosition, restore, screenKey, screenOf, sidesBeside, snap, usableScreens, windowRect,
   type Placement, type Rect, type Screen, type Side, type Spots,
 } from './layout';
@@ -49,9 +49,8 @@ function placeTail(popup: HTMLElement, side: Side, at: number): void {
     popup.append(tail);
   }
   const along = `${Math.round(at) - TAIL_HALF}px`;
-  const beside = side === 'left' || side === 'right';
-  tail.style.top = beside ? along : '';
-  tail.style.left = beside ? '' : along;
+  tail.style.top = isVertical(side) ? '' : along;
+  tail.style.left = isVertical(side) ? along : '';
 }
 
 /** Half the tail's square: its middle is where it points. */
