@@ -8,7 +8,7 @@ import desktop
 from journey import PIN, journey, wait_for_wallet_pin_focus, wallet_first_screen
 from chat_journeys import (bubble_text, click_element, either, forget_login, open_chat, quiet_bubble, screen_point,
                            start_linked, texts, typed)
-from zuzu_screen import alert_bubble_pixels, banana, character_beside, panel_pixels, wait_for_panel
+from zuzu_screen import alert_bubble_pixels, character_beside, panel_pixels, wait_for_panel
 
 TOKEN = "ZuzuBanana1111111111111111111111"
 CHIP = "#111111"                 # an action button's fill in the bubble
@@ -172,13 +172,13 @@ def an_alert_bubble_stays_while_the_pointer_rests_on_it(world, steps):
 
 
 def tail_on_screen(app, wid):
-    """The bubble's box and its tail's turned square on the screen, as [x, y, w, h], and the
-    side of her the bubble stands on."""
-    bubble, tail, side = app.session.js("""const b = document.getElementById('bubble');
+    """The bubble's box, its tail's turned square and her box on the screen, as [x, y, w, h], and
+    the side of her the bubble stands on."""
+    bubble, tail, her, side = app.session.js("""const b = document.getElementById('bubble');
         const box = (e) => { const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; };
-        return [box(b), box(b.querySelector(':scope > .tail')), b.dataset.side];""")
+        return [box(b), box(b.querySelector(':scope > .tail')), box(document.getElementById('zuzuWrap')), b.dataset.side];""")
     x, y, _, _ = desktop.geometry(wid)
-    return (x + bubble[0], y + bubble[1], *bubble[2:]), (x + tail[0], y + tail[1], *tail[2:]), side
+    return tuple((x + r[0], y + r[1], *r[2:]) for r in (bubble, tail, her)) + (side,)
 
 
 @journey
@@ -200,7 +200,7 @@ def an_alert_bubble_points_at_her_whatever_its_height(world, steps):
             image = steps.shot(f"bubble-{lines}")
             drawn = alert_bubble_pixels(image, "good", desktop.geometry(wid))
             assert len(drawn) > 2000, f"no bubble drawn ({len(drawn)} pixels)"
-            box, tail, side = tail_on_screen(app, wid)
+            box, tail, her, side = tail_on_screen(app, wid)
             assert side in ("left", "right"), side
             middle = tail[1] + tail[3] / 2
             # the turned square sticks out of the edge that faces her, in the bubble's colour,
@@ -210,19 +210,14 @@ def an_alert_bubble_points_at_her_whatever_its_height(world, steps):
                 return len(alert_bubble_pixels(image, "good", (int(x), int(y) - 2, 4, 5)))
             assert tip(middle) >= 3, f"no tail drawn at {x},{middle:.0f} beside the bubble {box}"
             assert tip(middle - 12) == tip(middle + 12) == 0, f"the tail is not where it points, {middle:.0f}"
-            # her picture, beside the bubble and its tail (the bubble's emoji is colourful too)
-            wx, wy, ww, wh = desktop.geometry(wid)
-            beside = (box[0] + box[2] + 8, wy, wx + ww - box[0] - box[2] - 8, wh) if side == "left" \
-                else (wx, wy, box[0] - 8 - wx, wh)
-            her = banana(image, tuple(int(v) for v in beside))
+            # against her box, which stands still while she breathes and sways in it
             points.append((middle - her[1], box[3]))
             quiet_bubble(app)
             desktop.wait_until("the bubble gone", lambda: bubble_text(app, whole=True) is None, 5, 0.2)
             time.sleep(0.5)
         (short_at, short_h), (tall_at, tall_h) = points
-        print(f"    tail {short_at:.0f} px below her top for a bubble {short_h} px high, {tall_at:.0f} px for one {tall_h} px high")
+        print(f"    tail {short_at:.0f} px below her box's top for a bubble {short_h} px high, {tall_at:.0f} px for one {tall_h} px high")
         assert tall_h > short_h + 40, points
-        # (her arms and legs move as she stands; her stem, her top, does not)
         assert abs(short_at - tall_at) <= 2, f"the tail does not point at the same place on her: {points}"
     finally:
         forget_login(app, world)
