@@ -34,9 +34,14 @@ constexpr const char* kBridgeScript = R"JS(
       try { cb(arg); } catch (e) { console.error('[zuzu] listener failed', e); }
     }
   };
+  const outbox = handlers.zuzuEvents;
+  // Takes every event the core has sent since the last time, in the order it sent them.
+  const take = () => outbox.postMessage('').then((text) => {
+    for (const [name, payload] of JSON.parse(text)) fire(events, name, payload);
+  }, () => {});
   Object.defineProperty(window, '__zuzuDeliver', {
     value: Object.freeze({
-      event: (name, payload) => fire(events, name, payload),
+      take,
       window: (kind) => fire(windowEvents, kind, undefined),
     }),
   });
@@ -62,6 +67,9 @@ constexpr const char* kBridgeScript = R"JS(
     onWindow(kind, cb) { add(windowEvents, String(kind), cb); },
   };
   Object.defineProperty(window, '__zuzu', { value: Object.freeze(host), enumerable: true });
+  // A poke sent while this document was loading reached no one: empty the outbox now, or it
+  // would wait for a poke that only an empty outbox sends.
+  take();
 })();
 )JS";
 
@@ -81,6 +89,10 @@ PageBridge::PageBridge() {
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "zuzu", nullptr);
   g_signal_connect(content_, "script-message-with-reply-received::zuzu", G_CALLBACK(on_invoke),
                    this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, "zuzuEvents",
+                                                                         nullptr);
+  g_signal_connect(content_, "script-message-with-reply-received::zuzuEvents",
+                   G_CALLBACK(on_take_events), this);
   webkit_user_content_manager_register_script_message_handler(content_, "zuzuWindow");
   g_signal_connect(content_, "script-message-received::zuzuWindow", G_CALLBACK(on_window_op), this);
   WebKitUserScript* script =
@@ -165,24 +177,32 @@ void PageBridge::on_window_op(WebKitUserContentManager*, WebKitJavascriptResult*
   }
 }
 
-// One script for every event, its name and payload passed as arguments: a script of its own per
-// event would leave the web engine a compiled program to keep for each one, and alerts are all
-// different.
-constexpr const char* kDeliverEvent =
-    "if (window.__zuzuDeliver) window.__zuzuDeliver.event(name, JSON.parse(payload));";
+// The same few words for every poke: a script of its own per event would leave the web engine a
+// compiled program to keep for each one.
+constexpr const char* kTellPage = "window.__zuzuDeliver && window.__zuzuDeliver.take()";
 
 void PageBridge::emit(std::string_view name, const json& payload) {
   post_to_ui([this, name = std::string(name),
               payload = payload.dump(-1, ' ', false, json::error_handler_t::replace)] {
     if (!from_app()) return;
-    GVariantDict args;
-    g_variant_dict_init(&args, nullptr);
-    g_variant_dict_insert(&args, "name", "s", name.c_str());
-    g_variant_dict_insert(&args, "payload", "s", payload.c_str());
-    webkit_web_view_call_async_javascript_function(view_, kDeliverEvent, -1,
-                                                   g_variant_dict_end(&args), nullptr, nullptr,
-                                                   nullptr, nullptr, nullptr);
+    if (outbox_.add(name, payload)) {
+      webkit_web_view_evaluate_javascript(view_, kTellPage, -1, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+    }
   });
+}
+
+gboolean PageBridge::on_take_events(WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self) {
+  auto* me = static_cast<PageBridge*>(self);
+  if (!me->from_app()) {
+    webkit_script_message_reply_return_error_message(reply, "forbidden");
+    return TRUE;
+  }
+  JSCValue* batch = jsc_value_new_string(jsc_value_get_context(value), me->outbox_.take().c_str());
+  webkit_script_message_reply_return_value(reply, batch);
+  g_object_unref(batch);
+  return TRUE;
 }
 
 void PageBridge::deliver(const std::string& script) {

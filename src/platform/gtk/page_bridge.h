@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/event_outbox.h"
 #include "core/base/json.h"
 #include "platform/gtk/page_host.h"
 
@@ -37,6 +38,8 @@ class PageBridge final {
  private:
   static gboolean on_invoke(WebKitUserContentManager*, JSCValue* value,
                             WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_take_events(WebKitUserContentManager*, JSCValue* value,
+                                 WebKitScriptMessageReply* reply, gpointer self);
   static void on_window_op(WebKitUserContentManager*, WebKitJavascriptResult* message,
                            gpointer self);
   static void on_test_report(WebKitUserContentManager*, WebKitJavascriptResult* message,
@@ -49,6 +52,7 @@ class PageBridge final {
   WebKitWebView* view_ = nullptr;
   std::function<void(std::string_view, PageOptions::Reply)> on_message_;
   std::function<void(const std::string&)> test_sink_;
+  EventOutbox outbox_;  // UI thread only
 };
 
 }  // namespace zuzu::gtk
