@@ -156,13 +156,14 @@ def first_run_sets_a_pin_and_links(world, steps):
         # "Connect" has the focus: Return asks for a code.
         desktop.key("Return")
         code = desktop.wait_until("the link code", lambda: text(app, "#connect .code"), 15, 0.3)
-        image = steps.shot("code-shown")
         lines = app.session.js("return [...document.querySelectorAll('#connect p')].map((p) => p.textContent)")
         assert f"In Telegram: send @korvallebot  /desktop {code}" in lines, lines
-        # the code is drawn big, in yellow, inside the panel
+        # the code is drawn big, in yellow, inside the panel (on a busy machine the screen can
+        # show it a few frames after the page has it)
         codebox = on_screen(app, "#connect .code")
-        ink = desktop.pixels_where(image, lambda p: p[0] > 120 and p[1] > 90 and p[2] < 60, codebox)
-        assert len(ink) > 100, f"the code is not drawn ({len(ink)} yellow pixels in {codebox})"
+        yellow = lambda p: p[0] > 120 and p[1] > 90 and p[2] < 60
+        desktop.wait_until("the code drawn in yellow", lambda: len(desktop.pixels_where(
+            steps.shot("code-shown"), yellow, codebox)) > 100, 5, 0.5)
         world.service.call("POST", "/__dev/link", {"userCode": code, "outcome": "approve"})
         wait_for_view(app, "chat", 30)
         assert app.invoke("status")["linked"]
