@@ -1,5 +1,7 @@
 #include "core/base/task_pool.h"
 
+#include "core/base/free_heap.h"
+
 namespace zuzu {
 
 TaskPool::TaskPool(std::size_t max_threads) : max_(max_threads) {}
@@ -44,7 +46,18 @@ void TaskPool::work() {
     task = nullptr;
     lock.lock();
     --running_;
-    if (queue_.empty() && running_ == 0) idle_.notify_all();
+    if (queue_.empty() && running_ == 0) {
+      idle_.notify_all();
+      // The burst is over: give back what it freed, at most once in a while however often
+      // short commands come and go.
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last_trim_ >= kTrimEvery) {
+        last_trim_ = now;
+        lock.unlock();
+        return_free_heap();
+        lock.lock();
+      }
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Worker threads for async commands and follow-up tasks. Async work may block for long (key
 // derivation, a native dialog waiting for the user), so the pool grows instead of queueing
-// behind a blocked worker. Threads are started on demand and kept until the pool ends.
+// behind a blocked worker. Threads are started on demand and kept until the pool ends. When the
+// last task of a burst ends, the pool returns the heap's free pages (free_heap.h).
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -35,6 +37,8 @@ class TaskPool {
   std::size_t idle_workers_ = 0;
   std::size_t running_ = 0;
   bool stopping_ = false;
+  static constexpr std::chrono::seconds kTrimEvery{30};
+  std::chrono::steady_clock::time_point last_trim_{};
 };
 
 }  // namespace zuzu
