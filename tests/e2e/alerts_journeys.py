@@ -163,10 +163,15 @@ def an_alert_bubble_stays_while_the_pointer_rests_on_it(world, steps):
         gone_after = time.time() - left_at
         print(f"    hid {gone_after:.1f} s after the pointer left")
         assert gone_after > 1.5, f"the bubble hid at once ({gone_after:.1f} s), not a moment after"
-        time.sleep(0.5)
-        image = steps.shot("gone")
-        drawn = alert_bubble_pixels(image, "good", desktop.geometry(wid))
-        assert len(drawn) < 200, f"the bubble is still drawn ({len(drawn)} pixels)"
+        # (on a busy machine the window takes a few frames to shrink to her and drop the bubble)
+        drawn = []
+        def bubble_gone():
+            drawn[:] = alert_bubble_pixels(steps.shot("gone"), "good", desktop.geometry(wid))
+            return len(drawn) < 200
+        try:
+            desktop.wait_until("the bubble gone from the screen", bubble_gone, 3, 0.5)
+        except AssertionError as e:
+            raise AssertionError(f"the bubble is still drawn ({len(drawn)} pixels)") from e
     finally:
         forget_login(app, world)
 
