@@ -2,7 +2,7 @@
 // notes, hover and hide timers, dismissal and drain. The queue rules are DOM-free; the bubble
 // element is driven through a small view so unit tests can watch the rules without a page.
 
-import { clean, setText } from '../common/text';
+import { TEXT_MAX, clean } from '../common/text';
 
 export type Level = 'good' | 'bad' | 'warn' | 'info';
 
@@ -161,15 +161,41 @@ export class Bubble {
   }
 }
 
-/** The bubble element: text, meta, actions row and "more" line. */
+/**
+ * The bubble element: text, meta, actions row and "more" line. The text and the "more" line are
+ * made once and only refilled: under a stream of alerts a note shows every few seconds for hours,
+ * and the web engine kept the boxes it had drawn for every element taken out of the page (some
+ * kilobytes each, a few megabytes an hour). Nor are they ever emptied: an empty text has no box,
+ * and its box would be made and dropped again with every note, so an unused part holds one
+ * zero-width space.
+ */
+export const BLANK = '\u200B';
+
 export function domBubbleView(el: HTMLElement, bubble: () => Bubble | null): BubbleView {
-  const more = (): HTMLElement | null => el.querySelector<HTMLElement>('.more');
-  // Everything but the tail, which the layout places and keeps through every note.
-  const clear = (): void => {
-    for (const node of [...el.childNodes]) {
-      if (!(node instanceof HTMLElement && node.classList.contains('tail'))) node.remove();
-    }
+  const part = (className: string): { box: HTMLDivElement; text: Text } => {
+    const box = document.createElement('div');
+    box.className = className;
+    const text = document.createTextNode(BLANK);
+    box.append(text);
+    return { box, text };
   };
+  const fill = (p: { text: Text }, value: string): void => {
+    p.text.data = value || BLANK;
+  };
+  const txt = part('txt');
+  const more = part('more');
+  // What one note brings besides its text (its meta and actions), between the two.
+  let own: HTMLElement[] = [];
+  const clearOwn = (): void => {
+    for (const node of own) node.remove();
+    own = [];
+  };
+  const setMore = (count: number): void => {
+    fill(more, count > 0 ? `+${count} more — click to see all` : '');
+    more.box.classList.toggle('none', count === 0);
+  };
+  el.append(txt.box, more.box);
+  setMore(0);
   el.addEventListener('click', (e) => {
     if ((e.target as Element | null)?.closest('button')) return;
     bubble()?.clicked();
@@ -178,13 +204,10 @@ export function domBubbleView(el: HTMLElement, bubble: () => Bubble | null): Bub
   el.addEventListener('pointerleave', () => bubble()?.pointerLeave());
   return {
     render(note, onAction) {
-      clear();
-      const txt = document.createElement('div');
-      txt.className = 'txt';
-      setText(txt, note.text);
-      el.append(txt);
+      clearOwn();
+      fill(txt, clean(note.text, TEXT_MAX));
       const meta = note.meta?.();
-      if (meta) el.append(meta);
+      if (meta) own.push(meta);
       if (note.actions?.length) {
         const acts = document.createElement('div');
         acts.className = 'acts';
@@ -198,30 +221,25 @@ export function domBubbleView(el: HTMLElement, bubble: () => Bubble | null): Bub
           });
           acts.append(b);
         }
-        el.append(acts);
+        own.push(acts);
       }
-      const m = document.createElement('div');
-      m.className = 'more';
-      m.hidden = true;
-      el.append(m);
+      for (const node of own) el.insertBefore(node, more.box);
+      setMore(0);
       el.className = [note.level && note.level !== 'info' ? note.level : '', note.alert ? 'clickable' : '']
         .filter(Boolean)
         .join(' ');
       el.title = note.alert ? 'Click to see all alerts' : '';
     },
-    setMore(count) {
-      const m = more();
-      if (!m) return;
-      m.textContent = `+${count} more — click to see all`;
-      m.hidden = count === 0;
-    },
+    setMore,
     show() {
       el.removeAttribute('data-gone');
     },
     hide() {
       el.setAttribute('data-gone', '');
       // gone, it waits outside the page: nothing of the last note is left to read or focus there
-      clear();
+      clearOwn();
+      fill(txt, '');
+      setMore(0);
     },
     visible() {
       return !el.hasAttribute('data-gone');

@@ -472,6 +472,29 @@ describe('bubble with motion on', () => {
 });
 
 describe('a bubble come and gone', () => {
+  it('keeps its text and "more" line from note to note and refills them', async () => {
+    // The web engine kept memory for every element taken out of the page: notes that come for
+    // hours must not build the bubble afresh.
+    const page = await open();
+    const seen = await page.evaluate(async () => {
+      const t = (window as any).__zuzuTest;
+      const b = document.getElementById('bubble')!;
+      const parts = () => [b.querySelector('.txt'), b.querySelector('.txt')?.firstChild, b.querySelector('.more')];
+      const wait = (ms: number) => new Promise((r) => setTimeout(r, ms));
+      t.say('First note.', { ms: 300, alert: true });
+      t.say('Second note.', { ms: 3000, alert: true });
+      await wait(100);
+      const first = parts();
+      const more = b.querySelector('.more')!.textContent;
+      await wait(900); // the first goes, the second comes from the queue
+      const second = parts();
+      const text = b.querySelector('.txt')!.textContent;
+      return { same: first.every((p, i) => p != null && p === second[i]), more, text };
+    });
+    expect(seen).toEqual({ same: true, more: '+1 more — click to see all', text: 'Second note.' });
+    await page.close();
+  });
+
   it('is drawn afresh once placed, and once gone is neither seen nor in the way', async () => {
     const page = await open();
     const hitsBefore = ((await calls(page, 'set_hit')) as { rects: number[][] }[]).at(-1);
@@ -492,8 +515,9 @@ describe('a bubble come and gone', () => {
       const b = document.getElementById('bubble')!;
       const at = document.elementFromPoint(box[0]! + box[2]! / 2, box[1]! + box[3]! / 2);
       const r = b.getBoundingClientRect();
-      // nothing of the note is left; the tail stays for the next one
-      const empty = [...b.childNodes].every((n) => n instanceof HTMLElement && n.className === 'tail');
+      // nothing of the note is left; the tail and the emptied text and "more" line stay for the next one
+      const parts = [...b.children].map((n) => n.className).sort().join();
+      const empty = parts === 'more none,tail,txt' && (b.textContent ?? '').replaceAll('\u200B', '') === '';
       return { gone: b.hasAttribute('data-gone'), out: r.right <= 0, empty, hit: !!at && b.contains(at) };
     }, shown.box);
     expect(gone).toEqual({ gone: true, out: true, empty: true, hit: false });
