@@ -4,14 +4,15 @@ alert pushed every 200 ms, a chat call every 10 s and a lock and unlock every 30
 A mode other than "mixed" loads one thing at a time, so that growth can be put down to it:
 "alerts" (each one listed, counted and said in a bubble), "bubbles" (an alert every 10 s, so
 each gets a bubble of its own after the last one left), "chats" or "locks"; the figures then also
-say how much each one adds.
+say how much each one adds. "idle" loads nothing: she stands linked and unlocked, which is the
+growth the others are to be read against.
 Every minute it samples the proportional set size (PSS) of the program's process tree (the
 program and its WebKit children) and saves a screenshot under DIR and at the end prints the growth per hour, fitted over the
 samples after the first (start-up and the first page loads settle by then), for the PSS and for
 the private dirty memory, which other programs on the machine do not move.
 
   soak.py --app ZUZU_TEST_APP --service ZUZU_DEVSERVICE --watcher SNI_WATCHER --out DIR
-          [--minutes N] [--mode mixed|alerts|bubbles|chats|locks] [--rate ALERTS_PER_S]
+          [--minutes N] [--mode mixed|alerts|bubbles|chats|locks|idle] [--rate ALERTS_PER_S]
 
 Run it inside `scripts/with-desktop --wm`. Figures are printed, never asserted; it fails only when
 the program dies, stops answering or stops receiving alerts.
@@ -36,6 +37,7 @@ MODES = {  # what each mode loads: alerts, chats, lock cycles
     "bubbles": (True, False, False),
     "chats": (False, True, False),
     "locks": (False, False, True),
+    "idle": (False, False, False),
 }
 
 
