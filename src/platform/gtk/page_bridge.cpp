@@ -35,6 +35,13 @@ constexpr const char* kBridgeScript = R"JS(
     }
   };
   const outbox = handlers.zuzuEvents;
+  // The engine copies each posted message into a script context of its own, which collects
+  // only once its objects (not the texts they hold) come to about a megabyte: a command of sixty
+  // characters left its text there for hours, some 5 MB under five alerts a second. A text of
+  // more than 256 characters counts in full, and that context then collects every few thousand
+  // commands. The spaces are whitespace to the core's JSON reader.
+  const COUNTED = 257;
+  const counted = (text) => text.length < COUNTED ? text + ' '.repeat(COUNTED - text.length) : text;
   // Takes every event the core has sent since the last time, in the order it sent them.
   const take = () => outbox.postMessage('').then((text) => {
     for (const [name, payload] of JSON.parse(text)) fire(events, name, payload);
@@ -53,7 +60,7 @@ constexpr const char* kBridgeScript = R"JS(
       } catch (e) {
         return Promise.reject(String(e && e.message ? e.message : e));
       }
-      return core.postMessage(message).then(
+      return core.postMessage(counted(message)).then(
         (answer) => {
           const parsed = JSON.parse(answer);
           return 'err' in parsed ? Promise.reject(parsed.err) : parsed.ok;
