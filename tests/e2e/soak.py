@@ -8,11 +8,15 @@ say how much each one adds. "idle" loads nothing: she stands linked and unlocked
 growth the others are to be read against.
 Every minute it samples the proportional set size (PSS) of the program's process tree (the
 program and its WebKit children) and saves a screenshot under DIR and at the end prints the growth per hour, fitted over the
-samples after the first (start-up and the first page loads settle by then), for the PSS and for
-the private dirty memory, which other programs on the machine do not move.
+samples from minute SETTLE on (default 1: start-up and the first page loads settle by then), for
+the PSS and for the private dirty memory, which other programs on the machine do not move. Under
+a load, the first minutes also fill what the page keeps up to its bounds (the last 1,000 alert ids
+take 200 s at 5 alerts a second) and let the engine compile its hot code: a SETTLE of 5 leaves
+that out, so the figure is the growth that goes on.
 
   soak.py --app ZUZU_TEST_APP --service ZUZU_DEVSERVICE --watcher SNI_WATCHER --out DIR
           [--minutes N] [--mode mixed|alerts|bubbles|chats|locks|idle] [--rate ALERTS_PER_S]
+          [--settle MINUTES]
 
 Run it inside `scripts/with-desktop --wm`. Figures are printed, never asserted; it fails only when
 the program dies, stops answering or stops receiving alerts.
@@ -140,6 +144,7 @@ def main():
     parser.add_argument("--minutes", type=float, default=30)
     parser.add_argument("--mode", choices=sorted(MODES), default="mixed")
     parser.add_argument("--rate", type=float, help="alerts per second (5; 0.1 for bubbles)")
+    parser.add_argument("--settle", type=float, default=1, help="minutes left out of the fit")
     args = parser.parse_args()
     if args.rate is None:
         # a bubble stays 9 s: one alert every 10 s shows each in a bubble of its own
@@ -212,9 +217,15 @@ def main():
             slope = growth_per_hour(series)
             return "n/a (fewer than 3 samples)" if slope is None else f"{slope:+.1f} MiB/hour"
 
+        def settled(series, minute=args.settle):  # a sample is taken a moment after its minute
+            return [s for s in series if s[0] >= minute * 60 - 1]
+
         print(f"soak: {args.mode}, {args.minutes:g} min, {pusher.sent} alerts, {chats} chats, {locks} lock cycles; "
               f"at the end PSS {samples[-1][1] / 1024:.1f} MiB, private {private_samples[-1][1] / 1024:.1f} MiB; "
-              f"growth: PSS {figure(samples[1:])}, private {figure(private_samples[1:])}", flush=True)
+              f"growth from minute {args.settle:g}: PSS {figure(settled(samples))}, "
+              f"private {figure(settled(private_samples))}", flush=True)
+        if args.settle != 1:
+            print(f"soak: private growth from minute 1: {figure(settled(private_samples, 1))}", flush=True)
         # The first minutes include the engine warming up its caches: growth that goes on
         # shows in the run's second half too.
         half = [s for s in private_samples if s[0] >= private_samples[-1][0] / 2]
@@ -222,13 +233,14 @@ def main():
               f"{figure(half)}", flush=True)
         # Per process, the figures above print in whole MiB: a slope tells a slow grower from a flat one.
         print("soak: private growth by process: " + ", ".join(
-            f"{name} {figure(series[1:])}" for (_, name), series in sorted(by_process.items())), flush=True)
+            f"{name} {figure(settled(series))}" for (_, name), series in sorted(by_process.items())), flush=True)
         # What one of the loaded things adds to private memory, from the fitted growth (one kind
         # at a time only: in the mixed soak the kinds can't be told apart).
-        slope = growth_per_hour(private_samples[1:])
+        fitted = settled(private_samples)
+        slope = growth_per_hour(fitted)
         count = {"alerts": pusher.sent, "bubbles": pusher.sent, "chats": chats, "locks": locks}.get(args.mode)
         if slope is not None and count:
-            hours = (private_samples[-1][0] - private_samples[1][0]) / 3600
+            hours = (fitted[-1][0] - fitted[0][0]) / 3600
             per_hour = count / (args.minutes / 60)
             print(f"soak: about {slope * 1024 / per_hour:+.2f} KiB private per {args.mode.rstrip('s')}"
                   f" ({count} in {args.minutes:g} min, fitted over {hours * 60:.0f} min)", flush=True)
